@@ -1,0 +1,2 @@
+// Entry point of the demo.
+int main() { return 0; }

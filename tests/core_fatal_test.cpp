@@ -1,0 +1,51 @@
+#include "core/fatal.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+struct Case {
+  int code;
+  const char* message;
+};
+
+TEST(Fatal, EveryCodeHasItsMessage) {
+  const Case cases[] = {
+      {257, "Could not open file.\n"},
+      {258, "Could not read from file.\n"},
+      {259, "Could not write to file.\n"},
+      {260, "Could not seek in file.\n"},
+      {513, "This doesn't seems to be a .3ds file.\n"},
+      {769, "A 3d object doesn't seem to have a material.\n"},
+      {1025, "This is not a pcx file.\n"},
+      {1026, "Error amount of bitplanes.\n"},
+      {0, "Unkown error type.\n"},
+      {1027, "Unkown error type.\n"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(fatal_message(c.code), c.message) << c.code;
+}
+
+struct ExitCalled : std::runtime_error {
+  int status;
+  explicit ExitCalled(int s) : std::runtime_error("exit"), status(s) {}
+};
+
+TEST(Fatal, EndsWithStatusOneAfterTheBannerAndMessage) {
+  program_set_exit_hook([](int status) { throw ExitCalled(status); });
+  testing::internal::CaptureStdout();
+  int status = -1;
+  try {
+    fatal_error(kErrorNotPcx);
+  } catch (const ExitCalled& e) {
+    status = e.status;
+  }
+  program_set_exit_hook(nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "[QUORVEL ENGINE ERROR]:\nThis is not a pcx file.\n");
+  EXPECT_EQ(status, 1);
+}
+
+}  // namespace
