@@ -1,0 +1,19 @@
+// Everything the driver owns for the whole run and the scenes read and draw into.
+#pragma once
+
+#include "core/types.h"
+#include "driver/pictures.h"
+#include "driver/timeline.h"
+
+// Allocated once at start-up, before the timeline runs; nothing in it is allocated afterwards.
+struct Demo {
+  FrameBuffer frame{};
+  DepthBuffer depth{};  // every entry kDepthEmpty between frames
+  MusicClock clock;
+  Pictures pictures;
+
+  // Caption cues shared by the greetings and the stars scenes.
+  CueList cues;
+  float cue_time = 0.0f;  // clock seconds at the last cue step
+  int greet_page = -1;    // page of the greetings picture on show; -1 before the first cue
+};

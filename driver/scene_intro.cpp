@@ -1,0 +1,9 @@
+// Scene 1 of the timeline: stand-in frame until its drawing exists.
+#include <algorithm>
+
+#include "driver/demo.h"
+#include "driver/scenes.h"
+
+void scene_intro_frame(Demo& demo, float /*t*/) {
+  std::fill(demo.frame.begin(), demo.frame.end(), pixel_rgb(30, 60, 120));
+}

@@ -1,0 +1,16 @@
+// The nine scenes of the timeline. `*_begin` runs once as a scene starts; `*_frame` composes one
+// frame into the demo's FrameBuffer at scene time t (0.2 x seconds since the scene began).
+#pragma once
+
+struct Demo;
+
+void scene_intro_frame(Demo& demo, float t);    // 1: dissolve, ray-cast spheres, logo
+void scene_sky_frame(Demo& demo, float t);      // 2: fogged sky scene, name caption
+void scene_house_frame(Demo& demo, float t);    // 3: house with circling camera, top scroller
+void scene_blobs_frame(Demo& demo, float t);    // 4: glowing blobs with echoes
+void scene_depth_frame(Demo& demo, float t);    // 5: depth-blurred scene, scroller
+void scene_greets_begin(Demo& demo);
+void scene_greets_frame(Demo& demo, float t);   // 6: five spheres on white, greeting pages
+void scene_stars_frame(Demo& demo, float t);    // 7: vertical strip, stars, credit pages
+void scene_normals_frame(Demo& demo, float t);  // 8: pulsating sphere with normals, scroller
+void scene_torus_frame(Demo& demo, float t);    // 9: three tori, fade to black
