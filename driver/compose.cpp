@@ -1,0 +1,114 @@
+// Compositing of the frame: the whole-frame passes and the 2D layers.
+#include "driver/compose.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+constexpr bool caption_fits(const CaptionLayout& layout) {
+  return layout.width > 0 && layout.height > 0 && layout.x >= 0 && layout.y >= 0 &&
+         layout.x + layout.width <= kFrameWidth && layout.y + layout.height <= kFrameHeight;
+}
+
+constexpr bool strip_fits(const StripLayout& layout) {
+  return layout.rows > 0 && layout.first_row >= 0 &&
+         layout.first_row + layout.rows <= kFrameHeight && layout.wrap > 0 &&
+         layout.wrap <= layout.row_length;
+}
+
+static_assert(caption_fits(kLogoCaption) && caption_fits(kNameCaption) &&
+              caption_fits(kGreetsCaption) && caption_fits(kCreditsCaption));
+static_assert(strip_fits(kScroll1Strip) && strip_fits(kScroll2Strip) &&
+              strip_fits(kScroll3Strip));
+
+// x mod m in 0 .. m - 1 for any sign of x.
+std::int64_t wrap_index(std::int64_t x, std::int64_t m) {
+  const std::int64_t r = x % m;
+  return r < 0 ? r + m : r;
+}
+
+// Whole rows of `row_length` elements that a buffer of `size` elements holds, at most `wanted`.
+int rows_held(std::size_t size, int row_length, int wanted) {
+  const std::size_t held = size / static_cast<std::size_t>(row_length);
+  return held < static_cast<std::size_t>(wanted) ? static_cast<int>(held) : wanted;
+}
+
+}  // namespace
+
+void frame_copy(FrameBuffer& frame, std::span<const Pixel32> picture) {
+  const std::size_t count = std::min(picture.size(), frame.size());
+  std::copy_n(picture.begin(), count, frame.begin());
+}
+
+void frame_darken(FrameBuffer& frame, std::uint8_t v) {
+  for (Pixel32& pixel : frame) pixel = darken(pixel, v);
+}
+
+std::span<const Pixel32> caption_page(std::span<const Pixel32> picture,
+                                      const CaptionLayout& layout, int page) {
+  if (page < 0) return {};
+  const std::size_t page_pixels = static_cast<std::size_t>(layout.width) * layout.height;
+  const std::size_t start = page_pixels * static_cast<std::size_t>(page);
+  if (start >= picture.size()) return {};
+  return picture.subspan(start, std::min(page_pixels, picture.size() - start));
+}
+
+void overlay_keyed(FrameBuffer& frame, std::span<const Pixel32> picture,
+                   const CaptionLayout& layout, std::uint8_t weight) {
+  const int rows = rows_held(picture.size(), layout.width, layout.height);
+  for (int r = 0; r < rows; ++r) {
+    const Pixel32* source = picture.data() + static_cast<std::size_t>(r) * layout.width;
+    Pixel32* target = frame.data() + (layout.y + r) * kFrameWidth + layout.x;
+    for (int c = 0; c < layout.width; ++c) {
+      const Pixel32 p = source[c];
+      if (!caption_key_holds(layout.key, p)) target[c] = blend_pixel(target[c], p, weight);
+    }
+  }
+}
+
+std::int64_t strip_offset(int speed, float t) {
+  return static_cast<std::int64_t>(speed * static_cast<double>(t));
+}
+
+void strip_scroller(FrameBuffer& frame, std::span<const Pixel32> strip, const StripLayout& layout,
+                    std::int64_t offset) {
+  const int rows = rows_held(strip.size(), layout.row_length, layout.rows);
+  // The frame row is one or more straight runs through the strip, restarting at column 0 at
+  // each wrap; the columns are worked out once for all rows.
+  const int start = static_cast<int>(wrap_index(offset, layout.wrap));
+  for (int r = 0; r < rows; ++r) {
+    const Pixel32* source = strip.data() + static_cast<std::size_t>(r) * layout.row_length;
+    Pixel32* target = frame.data() + (layout.first_row + r) * kFrameWidth;
+    int column = start;
+    int x = 0;
+    while (x < kFrameWidth) {
+      const int run = std::min(kFrameWidth - x, layout.wrap - column);
+      for (int i = 0; i < run; ++i) target[x + i] = add_saturate(target[x + i], source[column + i]);
+      x += run;
+      column = 0;
+    }
+  }
+}
+
+void vertical_strip(FrameBuffer& frame, std::span<const std::uint8_t> strip, std::int64_t offset) {
+  const std::size_t row_bytes = kVerticalStripColumns;
+  int row = static_cast<int>(wrap_index(offset, kVerticalStripRows));
+  for (int y = 0; y < kFrameHeight; ++y) {
+    const std::size_t start = static_cast<std::size_t>(row) * row_bytes;
+    if (start + row_bytes <= strip.size()) {
+      const std::uint8_t* source = strip.data() + start;
+      Pixel32* target = frame.data() + y * kFrameWidth;
+      for (int x = 0; x < kVerticalStripColumns; ++x) target[x] = add_saturate(target[x], source[x]);
+    }
+    if (++row == kVerticalStripRows) row = 0;
+  }
+}
+
+std::uint8_t cue_fade_weight(float age) {
+  float f = 1.3f * age;
+  f = std::clamp(f, 0.0f, 1.0f);
+  const double weight = 128.0 - (1.0 - std::sin(3.1415 * static_cast<double>(f))) * 127.0;
+  return static_cast<std::uint8_t>(static_cast<int>(weight));
+}

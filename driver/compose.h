@@ -1,0 +1,146 @@
+// Compositing of the frame: per-pixel blends and saturating sums on Pixel32, keyed captions,
+// strips scrolling through a band of the frame, the cue fade and frame-wide copy and darken.
+//
+// Every operation works channel by channel on blue, green and red with saturation at 0 and 255.
+// The layers do not clip against the frame: every layout below is checked at compile time to lie
+// inside it. They read only what their picture holds: rows a short picture lacks are left out.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/types.h"
+
+// --- Pixel operations -------------------------------------------------------------------------
+
+// A moved toward B by w/256 per channel. The arithmetic shift rounds toward minus infinity, so at
+// w = 255 a rising channel stops one step short of B and a falling one reaches it. Keeps A's
+// fourth byte.
+constexpr Pixel32 blend_pixel(Pixel32 a, Pixel32 b, std::uint8_t w) {
+  const std::int32_t weight = w;
+  Pixel32 result = a & 0xFF000000u;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const std::int32_t from = static_cast<std::int32_t>((a >> shift) & 255u);
+    const std::int32_t to = static_cast<std::int32_t>((b >> shift) & 255u);
+    const std::int32_t channel = from + (((to - from) * weight) >> 8);
+    result |= static_cast<Pixel32>(channel) << shift;
+  }
+  return result;
+}
+
+// Per-channel sum, at most 255; the fourth byte becomes 0.
+constexpr Pixel32 add_saturate(Pixel32 a, Pixel32 b) {
+  Pixel32 result = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const Pixel32 sum = ((a >> shift) & 255u) + ((b >> shift) & 255u);
+    result |= (sum > 255u ? 255u : sum) << shift;
+  }
+  return result;
+}
+
+// The same intensity v added to all three channels, each at most 255; the fourth byte becomes 0.
+constexpr Pixel32 add_saturate(Pixel32 a, std::uint8_t v) {
+  return add_saturate(a, pixel_rgb(v, v, v));
+}
+
+// The same intensity v taken from all three channels, each at least 0; the fourth byte becomes 0.
+constexpr Pixel32 darken(Pixel32 a, std::uint8_t v) {
+  Pixel32 result = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const Pixel32 channel = (a >> shift) & 255u;
+    result |= (channel > v ? channel - v : 0u) << shift;
+  }
+  return result;
+}
+
+// --- Whole frame --------------------------------------------------------------------------------
+
+// The first step of every scene over a picture: the 640 x 400 background into the frame. A shorter
+// picture fills only the pixels it has.
+void frame_copy(FrameBuffer& frame, std::span<const Pixel32> picture);
+
+// Every pixel of the frame darkened by v (the fade to black of the finale).
+void frame_darken(FrameBuffer& frame, std::uint8_t v);
+
+// --- Keyed captions -----------------------------------------------------------------------------
+
+// Which caption pixels are left out: those whose channel at `shift` equals `value`, or, with
+// `equal` false, those whose channel differs from it.
+struct CaptionKey {
+  int shift;  // 0 blue, 8 green, 16 red
+  std::uint8_t value;
+  bool equal;
+};
+
+constexpr bool caption_key_holds(CaptionKey key, Pixel32 p) {
+  return (((p >> key.shift) & 255u) == key.value) == key.equal;
+}
+
+inline constexpr CaptionKey kKeyRedZero{16, 0, true};
+inline constexpr CaptionKey kKeyRed64{16, 64, true};
+inline constexpr CaptionKey kKeyGreenNonZero{8, 0, false};
+
+// A caption picture's geometry (one page of it, for the paged pictures), where it lies in the
+// frame and which of its pixels are left out.
+struct CaptionLayout {
+  int width;
+  int height;
+  int x;
+  int y;
+  CaptionKey key;
+};
+
+inline constexpr CaptionLayout kLogoCaption{100, 35, 270, 183, kKeyRedZero};
+inline constexpr CaptionLayout kNameCaption{266, 66, 187, 160, kKeyRed64};
+inline constexpr CaptionLayout kGreetsCaption{640, 54, 0, 170, kKeyGreenNonZero};
+inline constexpr CaptionLayout kCreditsCaption{640, 42, 0, 170, kKeyGreenNonZero};
+
+inline constexpr std::uint8_t kCaptionFullWeight = 255;  // the logo and the name are laid opaque
+
+// Page `page` of a picture whose pages of layout.height rows are stacked from the top; empty when
+// the picture does not reach that page.
+std::span<const Pixel32> caption_page(std::span<const Pixel32> picture,
+                                      const CaptionLayout& layout, int page);
+
+// Every picture pixel that the key does not leave out is blended into the frame at
+// (layout.x + column, layout.y + row) with `weight`.
+void overlay_keyed(FrameBuffer& frame, std::span<const Pixel32> picture,
+                   const CaptionLayout& layout, std::uint8_t weight);
+
+// --- Strip scrollers ----------------------------------------------------------------------------
+
+// A strip added into full-width frame rows first_row .. first_row + rows - 1, moving left by
+// speed pixels per unit of scene time and repeating after `wrap` columns. The wrap is one less
+// than the row length: the last stored column of each row is never shown.
+struct StripLayout {
+  int rows;
+  int row_length;  // pixels per stored row
+  int wrap;
+  int first_row;
+  int speed;  // pixels per unit of scene time
+};
+
+inline constexpr StripLayout kScroll1Strip{32, 2096, 2095, 0, 120};
+inline constexpr StripLayout kScroll2Strip{64, 1024, 1023, 170, 140};
+inline constexpr StripLayout kScroll3Strip{64, 1024, 1023, 170, 140};
+
+// trunc(speed x t): how far a strip has moved at scene time t.
+std::int64_t strip_offset(int speed, float t);
+
+// Frame pixel (x, first_row + r) += strip pixel (r, (x + offset) mod wrap), saturating.
+void strip_scroller(FrameBuffer& frame, std::span<const Pixel32> strip, const StripLayout& layout,
+                    std::int64_t offset);
+
+// The grey strip of 8-bit intensities along the left edge, moving up by offset rows and repeating
+// after kVerticalStripRows rows: frame pixel (x, y) += byte ((y + offset) mod 720) x 48 + x.
+inline constexpr int kVerticalStripColumns = 48;
+inline constexpr int kVerticalStripRows = 720;
+inline constexpr int kVerticalStripSpeed = 80;  // rows per unit of scene time
+
+void vertical_strip(FrameBuffer& frame, std::span<const std::uint8_t> strip, std::int64_t offset);
+
+// --- Cue fade -----------------------------------------------------------------------------------
+
+// Weight of a caption `age` seconds after its cue: 1 at the cue, about 127 after 0.38 s and 1 again
+// from about 0.77 s on. Ages below zero count as zero.
+std::uint8_t cue_fade_weight(float age);

@@ -1,0 +1,212 @@
+// The compositing operations: pixel arithmetic, keyed captions, strip scrollers and the cue fade.
+#include "driver/compose.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct BlendCase {
+  Pixel32 a;
+  Pixel32 b;
+  std::uint8_t w;
+  Pixel32 expected;
+};
+
+TEST(ComposePixel, BlendRoundsTowardMinusInfinityAndKeepsTheFirstFourthByte) {
+  const BlendCase cases[] = {
+      {pixel_rgb(12, 34, 56, 0xAB), pixel_rgb(200, 100, 0, 0xCD), 0, pixel_rgb(12, 34, 56, 0xAB)},
+      {pixel_rgb(0, 0, 0), pixel_rgb(255, 255, 255), 255, pixel_rgb(254, 254, 254)},
+      {pixel_rgb(255, 255, 255), pixel_rgb(0, 0, 0), 255, pixel_rgb(0, 0, 0)},
+      // A shift that truncated toward zero would stop at 151 on the way down.
+      {pixel_rgb(101, 200, 0), pixel_rgb(200, 101, 0), 128, pixel_rgb(150, 150, 0)},
+      {pixel_rgb(100, 201, 7), pixel_rgb(201, 100, 7), 128, pixel_rgb(150, 150, 7)},
+      // Channels move independently; fourth byte of A survives a full-weight blend.
+      {pixel_rgb(10, 250, 128, 0x11), pixel_rgb(250, 10, 128, 0x99), 64,
+       pixel_rgb(70, 190, 128, 0x11)},
+  };
+  for (const BlendCase& c : cases) {
+    EXPECT_EQ(blend_pixel(c.a, c.b, c.w), c.expected)
+        << std::hex << "a=" << c.a << " b=" << c.b << " w=" << std::dec << int{c.w};
+  }
+}
+
+TEST(ComposePixel, SaturatingSumAndDifferencePerChannelWithZeroFourthByte) {
+  EXPECT_EQ(add_saturate(pixel_rgb(200, 10, 255, 0x77), pixel_rgb(100, 20, 1, 0x77)),
+            pixel_rgb(255, 30, 255, 0));
+  EXPECT_EQ(add_saturate(pixel_rgb(200, 10, 0, 0x77), std::uint8_t{100}),
+            pixel_rgb(255, 110, 100, 0));
+  EXPECT_EQ(darken(pixel_rgb(50, 200, 80, 0x77), 80), pixel_rgb(0, 120, 0, 0));
+  EXPECT_EQ(darken(pixel_rgb(50, 200, 80, 0x77), 0), pixel_rgb(50, 200, 80, 0));
+}
+
+struct KeyCase {
+  CaptionKey key;
+  Pixel32 pixel;
+  bool left_out;
+};
+
+TEST(ComposeCaption, EachCaptionKeyLeavesOutExactlyItsPixels) {
+  const KeyCase cases[] = {
+      {kLogoCaption.key, pixel_rgb(0, 255, 255), true},
+      {kLogoCaption.key, pixel_rgb(1, 0, 0), false},
+      {kNameCaption.key, pixel_rgb(64, 3, 9), true},
+      {kNameCaption.key, pixel_rgb(63, 64, 64), false},
+      {kNameCaption.key, pixel_rgb(65, 64, 64), false},
+      {kGreetsCaption.key, pixel_rgb(0, 1, 0), true},
+      {kGreetsCaption.key, pixel_rgb(255, 0, 255), false},
+      {kCreditsCaption.key, pixel_rgb(0, 255, 0), true},
+      {kCreditsCaption.key, pixel_rgb(17, 0, 17), false},
+  };
+  for (const KeyCase& c : cases) {
+    EXPECT_EQ(caption_key_holds(c.key, c.pixel), c.left_out) << std::hex << c.pixel;
+  }
+}
+
+class ComposeFrame : public ::testing::Test {
+ protected:
+  void SetUp() override { std::fill(frame->begin(), frame->end(), kGround); }
+  Pixel32 at(int x, int y) const { return (*frame)[y * kFrameWidth + x]; }
+
+  static constexpr Pixel32 kGround = pixel_rgb(100, 60, 20, 0x55);
+  std::unique_ptr<FrameBuffer> frame = std::make_unique<FrameBuffer>();
+};
+
+TEST_F(ComposeFrame, OverlayBlendsAtTheCaptionPlaceAndSkipsKeyPixels) {
+  const CaptionLayout& name = kNameCaption;
+  std::vector<Pixel32> picture(static_cast<std::size_t>(name.width) * name.height,
+                               pixel_rgb(64, 255, 255));  // all key
+  const Pixel32 ink = pixel_rgb(255, 0, 200);
+  picture[0] = ink;
+  picture.back() = ink;
+  picture[5 * name.width + 7] = ink;
+  for (std::uint8_t weight : {std::uint8_t{255}, std::uint8_t{90}}) {
+    SetUp();
+    overlay_keyed(*frame, picture, name, weight);
+    const Pixel32 blended = blend_pixel(kGround, ink, weight);
+    EXPECT_EQ(at(187, 160), blended);
+    EXPECT_EQ(at(187 + 265, 160 + 65), blended);
+    EXPECT_EQ(at(187 + 7, 160 + 5), blended);
+    int changed = 0;
+    for (Pixel32 p : *frame) changed += p != kGround;
+    EXPECT_EQ(changed, 3) << "key pixels must leave the frame alone at weight " << int{weight};
+  }
+}
+
+TEST_F(ComposeFrame, PagesStartAtTheirRowAndAShortPictureDrawsOnlyWhatItHolds) {
+  const CaptionLayout& credits = kCreditsCaption;
+  // Three pages and half of a fourth; each pixel names its picture row in blue.
+  const int rows = 3 * credits.height + credits.height / 2;
+  std::vector<Pixel32> picture(static_cast<std::size_t>(rows) * credits.width);
+  for (int r = 0; r < rows; ++r) {
+    std::fill_n(picture.begin() + r * credits.width, credits.width,
+                pixel_rgb(0, 0, static_cast<std::uint8_t>(r)));
+  }
+  overlay_keyed(*frame, caption_page(picture, credits, 2), credits, 255);
+  EXPECT_EQ(pixel_blue(at(320, credits.y)), 2 * credits.height - 1);
+  EXPECT_EQ(pixel_blue(at(0, credits.y + credits.height - 1)), 3 * credits.height - 2);
+
+  SetUp();
+  overlay_keyed(*frame, caption_page(picture, credits, 3), credits, 255);
+  EXPECT_EQ(pixel_blue(at(5, credits.y + credits.height / 2 - 1)), rows - 2);
+  EXPECT_EQ(at(5, credits.y + credits.height / 2), kGround);
+  EXPECT_TRUE(caption_page(picture, credits, 4).empty());
+  EXPECT_TRUE(caption_page(picture, credits, -1).empty());
+}
+
+// A strip whose pixel at (row r, column c) encodes c in green/blue and r in red.
+std::vector<Pixel32> numbered_strip(const StripLayout& layout) {
+  std::vector<Pixel32> strip(static_cast<std::size_t>(layout.rows) * layout.row_length);
+  for (int r = 0; r < layout.rows; ++r) {
+    for (int c = 0; c < layout.row_length; ++c) {
+      strip[static_cast<std::size_t>(r) * layout.row_length + c] =
+          pixel_rgb(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(c >> 8),
+                    static_cast<std::uint8_t>(c));
+    }
+  }
+  return strip;
+}
+
+int strip_column(Pixel32 p) { return pixel_green(p) << 8 | pixel_blue(p); }
+
+TEST_F(ComposeFrame, StripsWrapOneColumnShortOfTheirRowLength) {
+  for (const StripLayout* layout : {&kScroll1Strip, &kScroll2Strip}) {
+    const std::vector<Pixel32> strip = numbered_strip(*layout);
+    for (std::int64_t offset : {std::int64_t{0}, std::int64_t{layout->wrap - 300},
+                                std::int64_t{layout->wrap}, std::int64_t{-5}}) {
+      std::fill(frame->begin(), frame->end(), 0);
+      strip_scroller(*frame, strip, *layout, offset);
+      const std::int64_t start = (offset % layout->wrap + layout->wrap) % layout->wrap;
+      for (int r : {0, layout->rows - 1}) {
+        for (int x = 0; x < kFrameWidth; ++x) {
+          const Pixel32 p = at(x, layout->first_row + r);
+          ASSERT_EQ(strip_column(p), (x + start) % layout->wrap) << "offset " << offset;
+          ASSERT_EQ(pixel_red(p), r);
+        }
+      }
+      EXPECT_EQ(at(9, layout->first_row + layout->rows), 0u);
+      if (layout->first_row > 0) {
+        EXPECT_EQ(at(9, layout->first_row - 1), 0u);
+      }
+    }
+  }
+}
+
+TEST_F(ComposeFrame, StripAddsWithSaturationAndMovesWithSceneTime) {
+  const StripLayout& layout = kScroll1Strip;
+  std::vector<Pixel32> strip(static_cast<std::size_t>(layout.rows) * layout.row_length,
+                             pixel_rgb(200, 10, 0));
+  strip_scroller(*frame, strip, layout, 7);
+  EXPECT_EQ(at(0, 0), pixel_rgb(255, 70, 20, 0));
+  EXPECT_EQ(at(0, 32), kGround);
+
+  EXPECT_EQ(strip_offset(layout.speed, 1.0f), 120);
+  EXPECT_EQ(strip_offset(layout.speed, 0.0999f), 11);  // 11.988 truncated
+  EXPECT_EQ(strip_offset(kScroll2Strip.speed, 2.5f), 350);
+}
+
+TEST_F(ComposeFrame, VerticalStripLightsTheLeftColumnsAndRepeatsAfter720Rows) {
+  // 750 rows of 48 bytes; rows 720 and beyond hold a marker that must never appear.
+  std::vector<std::uint8_t> kina(36000, 250);
+  for (int row = 0; row < kVerticalStripRows; ++row) {
+    for (int x = 0; x < kVerticalStripColumns; ++x) {
+      kina[row * kVerticalStripColumns + x] = static_cast<std::uint8_t>((row * 7 + x) % 200);
+    }
+  }
+  for (std::int64_t offset : {std::int64_t{0}, std::int64_t{500}, std::int64_t{720 + 13}}) {
+    std::fill(frame->begin(), frame->end(), pixel_rgb(10, 20, 30));
+    vertical_strip(*frame, kina, offset);
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x : {0, 47}) {
+        const std::uint8_t v = kina[((y + offset) % 720) * 48 + x];
+        ASSERT_EQ(at(x, y), add_saturate(pixel_rgb(10, 20, 30), v)) << y << " " << offset;
+      }
+      ASSERT_EQ(at(48, y), pixel_rgb(10, 20, 30));
+    }
+  }
+}
+
+TEST(ComposeCue, FadeWeightRisesFromOneToItsPeakAndBack) {
+  struct Case {
+    float age;
+    int weight;
+  };
+  const Case cases[] = {{0.0f, 1},   {0.1f, 51},  {0.2f, 93}, {0.3f, 120}, {0.38f, 127},
+                        {0.5f, 114}, {0.7f, 36},  {0.77f, 1}, {5.0f, 1},   {-2.0f, 1}};
+  for (const Case& c : cases) EXPECT_EQ(cue_fade_weight(c.age), c.weight) << c.age;
+}
+
+TEST_F(ComposeFrame, WholeFrameCopyAndDarken) {
+  std::vector<Pixel32> picture(kFramePixels);
+  for (int i = 0; i < kFramePixels; ++i) picture[i] = static_cast<Pixel32>(i) * 2654435761u;
+  frame_copy(*frame, picture);
+  EXPECT_TRUE(std::equal(picture.begin(), picture.end(), frame->begin()));
+
+  frame_darken(*frame, 40);
+  for (int i : {0, 1, 12345, kFramePixels - 1}) EXPECT_EQ((*frame)[i], darken(picture[i], 40));
+}
+
+}  // namespace
