@@ -1,0 +1,67 @@
+#include "image/library.h"
+
+#include <array>
+#include <cstring>
+
+#include "core/fatal.h"
+
+namespace {
+
+[[noreturn]] void library_cannot_open(const DataLibrary& library) {
+  std::printf("CANNOT open library : %s\n", library.file_name.c_str());
+  program_exit(1);
+}
+
+[[noreturn]] void library_missing(const char* name) {
+  std::printf("oh no!\nno member named \"%s\" in the library\n", name);
+  program_exit(1);
+}
+
+// The size field: unsigned 32-bit little-endian. False when the file ends inside it.
+bool read_size(std::FILE* stream, std::uint32_t& size) {
+  std::array<unsigned char, 4> bytes{};
+  if (std::fread(bytes.data(), 1, bytes.size(), stream) != bytes.size()) return false;
+  size = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+  return true;
+}
+
+}  // namespace
+
+std::FILE* library_open(DataLibrary& library, const char* file_name) {
+  library.file_name = file_name;
+  library.stream.reset(std::fopen(file_name, "rb"));
+  if (!library.stream) library_cannot_open(library);
+  return library.stream.get();
+}
+
+std::FILE* library_reopen(DataLibrary& library) {
+  library.stream.reset();
+  library.stream.reset(std::fopen(library.file_name.c_str(), "rb"));
+  if (!library.stream) library_cannot_open(library);
+  return library.stream.get();
+}
+
+void library_close(DataLibrary& library) { library.stream.reset(); }
+
+void library_find(DataLibrary& library, const char* name) {
+  std::FILE* stream = library_reopen(library);
+  // The index is 8 bits wide on purpose: a name longer than the field wraps around inside the
+  // buffer instead of running past it, and can then match nothing sensible.
+  std::array<char, kLibraryNameMax + 1> entry{};
+  for (;;) {
+    std::uint8_t index = 0;
+    for (;;) {
+      const int byte = std::fgetc(stream);
+      if (byte == EOF) library_missing(name);
+      entry[index++] = static_cast<char>(byte);
+      if (byte == 0) break;
+    }
+    if (!read_size(stream, library.member_size)) library_missing(name);
+    if (std::strcmp(entry.data(), name) == 0) return;
+    // Skip the data unread; a seek past the end shows up as the end of file at the next name.
+    if (std::fseek(stream, static_cast<long>(library.member_size), SEEK_CUR) != 0) {
+      library_missing(name);
+    }
+  }
+}
