@@ -16,4 +16,7 @@ struct Demo {
   CueList cues;
   float cue_time = 0.0f;  // clock seconds at the last cue step
   int greet_page = -1;    // page of the greetings picture on show; -1 before the first cue
+  int credit_page = 0;    // page of the credits picture on show, 0 to 2
+
+  int scene = 0;  // number of the scene running, 1 to 9; 0 outside the timeline
 };

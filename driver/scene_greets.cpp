@@ -6,6 +6,7 @@
 
 void scene_greets_begin(Demo& demo) {
   demo.greet_page = -1;
+  demo.cues = kCueListInitial;
 }
 
 void scene_greets_frame(Demo& demo, float /*t*/) {

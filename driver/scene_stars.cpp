@@ -4,6 +4,8 @@
 #include "driver/demo.h"
 #include "driver/scenes.h"
 
+void scene_stars_begin(Demo& demo) { demo.credit_page = 0; }
+
 void scene_stars_frame(Demo& demo, float /*t*/) {
   std::fill(demo.frame.begin(), demo.frame.end(), pixel_rgb(20, 20, 40));
 }

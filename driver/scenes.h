@@ -11,6 +11,8 @@ void scene_blobs_frame(Demo& demo, float t);    // 4: glowing blobs with echoes
 void scene_depth_frame(Demo& demo, float t);    // 5: depth-blurred scene, scroller
 void scene_greets_begin(Demo& demo);
 void scene_greets_frame(Demo& demo, float t);   // 6: five spheres on white, greeting pages
+void scene_stars_begin(Demo& demo);
 void scene_stars_frame(Demo& demo, float t);    // 7: vertical strip, stars, credit pages
 void scene_normals_frame(Demo& demo, float t);  // 8: pulsating sphere with normals, scroller
+void scene_torus_begin(Demo& demo);
 void scene_torus_frame(Demo& demo, float t);    // 9: three tori, fade to black

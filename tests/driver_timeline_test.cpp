@@ -1,0 +1,334 @@
+#include "driver/timeline.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "driver/demo.h"
+
+namespace {
+
+// ---- the music clock -------------------------------------------------------------------------
+
+std::uint16_t position_of(int order, int row) { return static_cast<std::uint16_t>(order << 8 | row); }
+
+TEST(SyncRead, RowThresholdsAndOrder) {
+  struct Case {
+    int order, row;
+    int sync_row;
+  };
+  const Case cases[] = {
+      {0, 0, 0},    {3, 15, 15},  {3, 16, 17},  {5, 21, 22},  {5, 31, 32},  {9, 38, 40},
+      {9, 46, 48},  {12, 51, 54}, {17, 49, 52}, {17, 50, 53}, {17, 63, 66}, {200, 63, 66},
+      {255, 255, 14},  // the sum keeps only 8 bits
+  };
+  for (const Case& c : cases) {
+    MusicClock clock;
+    sync_read(clock, position_of(c.order, c.row), 0);
+    EXPECT_EQ(clock.order, c.order) << "order " << c.order << " row " << c.row;
+    EXPECT_EQ(clock.sync_row, c.sync_row) << "order " << c.order << " row " << c.row;
+  }
+}
+
+TEST(SyncRead, TimerBecomesSeconds) {
+  struct Case {
+    std::uint32_t timer;
+    std::int32_t ticks;
+    float seconds;
+  };
+  const Case cases[] = {
+      {0, 0, 0.0f},
+      {65536, 65536, 1.0f},
+      {3 * 65536 + 32768, 3 * 65536 + 32768, 3.5f},
+      {1, 1, 1.52587890625e-05f},
+      {0x80000000u, INT32_MIN, -32768.0f},  // ticks are signed 32 bits
+  };
+  for (const Case& c : cases) {
+    MusicClock clock;
+    sync_read(clock, position_of(1, 2), c.timer);
+    EXPECT_EQ(clock.ticks, c.ticks) << c.timer;
+    EXPECT_EQ(clock.seconds, c.seconds) << c.timer;
+  }
+}
+
+// ---- cue lists -------------------------------------------------------------------------------
+
+MusicClock clock_at(int order, int row) {
+  MusicClock clock;
+  sync_read(clock, position_of(order, row), 0);
+  return clock;
+}
+
+TEST(CuePoll, FirstPollInANewOrderOnlyRearms) {
+  CueList list = kCueListInitial;
+  const MusicClock clock = clock_at(11, 0);
+  EXPECT_FALSE(cue_poll(list, clock));  // re-arms for order 11 even though threshold 0 is met
+  EXPECT_EQ(list.order, 11);
+  EXPECT_EQ(list.cursor, 0);
+  EXPECT_TRUE(cue_poll(list, clock));
+  EXPECT_FALSE(cue_poll(list, clock));  // the next threshold, 8, lies ahead
+  EXPECT_EQ(list.cursor, 1);
+}
+
+TEST(CuePoll, OneStepPerCallThenTheEndHoldsUntilTheOrderChanges) {
+  CueList list = kCueListInitial;
+  list.order = 12;
+  const MusicClock late = clock_at(12, 60);  // past every threshold
+  for (int step = 0; step < 8; ++step) EXPECT_TRUE(cue_poll(list, late)) << step;
+  EXPECT_EQ(list.cursor, 8);
+  for (int again = 0; again < 3; ++again) EXPECT_FALSE(cue_poll(list, late));
+  EXPECT_EQ(list.cursor, 8);
+
+  const MusicClock next = clock_at(13, 0);
+  EXPECT_FALSE(cue_poll(list, next));
+  EXPECT_TRUE(cue_poll(list, next));
+}
+
+TEST(CuePoll, StepsAsTheRowsReachEachThreshold) {
+  CueList list = kCueListInitial;
+  list.order = 11;
+  std::vector<int> stepped_at;
+  for (int row = 0; row < 64; ++row) {
+    if (cue_poll(list, clock_at(11, row))) stepped_at.push_back(row);
+  }
+  // sync_row passes 0, 8, 16, 22, 32, 40, 48 and 54 at these rows.
+  EXPECT_EQ(stepped_at, (std::vector<int>{0, 8, 16, 21, 31, 38, 46, 51}));
+}
+
+TEST(CuePoll, ChangingOrderMidListStartsOver) {
+  CueList list = kCueListInitial;
+  list.order = 11;
+  for (int i = 0; i < 3; ++i) cue_poll(list, clock_at(11, 30));
+  EXPECT_EQ(list.cursor, 3);
+  EXPECT_FALSE(cue_poll(list, clock_at(12, 30)));
+  EXPECT_EQ(list.cursor, 0);
+}
+
+// ---- the frame loop over a fake music kit, console and display -------------------------------
+
+// A song as the kit reports it: orders of given row counts, played a fixed number of rows per
+// presented frame, each row lasting ticks_per_row timer ticks.
+struct FakeSong {
+  std::vector<int> rows;  // rows of each order
+  int rows_per_frame = 4;
+  std::uint32_t ticks_per_row = 65536 / 8;  // an eighth of a second
+  std::uint32_t start_ticks = 0;
+  long played = 0;  // rows played so far
+
+  std::uint16_t position() const {
+    long left = played;
+    for (std::size_t order = 0; order < rows.size(); ++order) {
+      if (left < rows[order]) return position_of(static_cast<int>(order), static_cast<int>(left));
+      left -= rows[order];
+    }
+    return position_of(255, 0);  // past the song: an order beyond every end, so no loop hangs
+  }
+  std::uint32_t timer() const {
+    return start_ticks + static_cast<std::uint32_t>(played) * ticks_per_row;
+  }
+};
+
+struct Composed {
+  int scene;
+  int order, sync_row;
+  float t;
+  std::uint32_t id;  // the frame's number, written into its first pixel
+};
+
+struct Harness {
+  FakeSong song;
+  std::map<int, std::vector<std::uint8_t>> keys_after;  // presented-frame count -> keys pressed
+  std::deque<std::uint8_t> waiting;
+  std::vector<Composed> composed;
+  std::vector<std::uint32_t> presented;    // ids of presented frames
+  std::vector<std::uint32_t> screenshots;  // ids of frames saved
+  std::unique_ptr<Demo> demo = std::make_unique<Demo>();
+
+  TimelineIo io() {
+    TimelineIo io;
+    io.music_position = [this] { return song.position(); };
+    io.music_timer = [this] { return song.timer(); };
+    io.key_waiting = [this] { return !waiting.empty(); };
+    io.read_key = [this] {
+      const std::uint8_t key = waiting.front();
+      waiting.pop_front();
+      return key;
+    };
+    io.present = [this](const Demo& d) {
+      presented.push_back(d.frame[0]);
+      song.played += song.rows_per_frame;
+      const auto keys = keys_after.find(static_cast<int>(presented.size()));
+      if (keys != keys_after.end()) waiting.insert(waiting.end(), keys->second.begin(), keys->second.end());
+    };
+    io.save_screenshot = [this](const FrameBuffer& frame) { screenshots.push_back(frame[0]); };
+    return io;
+  }
+
+  void run();
+  std::vector<const Composed*> of_scene(int scene) const {
+    std::vector<const Composed*> frames;
+    for (const Composed& c : composed) {
+      if (c.scene == scene) frames.push_back(&c);
+    }
+    return frames;
+  }
+};
+
+Harness* g_harness = nullptr;  // the scene functions below have no context of their own
+
+template <int kScene>
+void record_frame(Demo& demo, float t) {
+  Harness& h = *g_harness;
+  const auto id = static_cast<std::uint32_t>(h.composed.size()) + 1;
+  demo.frame[0] = id;
+  h.composed.push_back({kScene, demo.clock.order, demo.clock.sync_row, t, id});
+}
+
+constexpr std::array<void (*)(Demo&, float), kSceneCount> kRecorders = {
+    record_frame<1>, record_frame<2>, record_frame<3>, record_frame<4>, record_frame<5>,
+    record_frame<6>, record_frame<7>, record_frame<8>, record_frame<9>};
+
+void Harness::run() {
+  std::array<SceneEntry, kSceneCount> scenes = kTimeline;
+  for (int i = 0; i < kSceneCount; ++i) scenes[static_cast<std::size_t>(i)].frame = kRecorders[static_cast<std::size_t>(i)];
+  g_harness = this;
+  timeline_run(*demo, scenes, io());
+  g_harness = nullptr;
+}
+
+constexpr std::array<int, kSceneCount> kEndOrders = {6, 8, 9, 10, 11, 14, 15, 16, 159};
+
+std::vector<int> song_of(int orders, int rows = 64) { return std::vector<int>(static_cast<std::size_t>(orders), rows); }
+
+TEST(FrameLoop, ScenesFollowTheMusicOrders) {
+  for (const int step : {1, 3, 7, 26}) {  // each reaches row 50 or more of order 17
+    SCOPED_TRACE(testing::Message() << step << " rows per frame");
+    Harness h;
+    h.song.rows = song_of(20);
+    h.song.rows_per_frame = step;
+    h.run();
+    ASSERT_FALSE(h.composed.empty());
+    EXPECT_EQ(h.composed.front().scene, 1);
+    for (std::size_t i = 1; i < h.composed.size(); ++i) {
+      const Composed& before = h.composed[i - 1];
+      const Composed& now = h.composed[i];
+      // The loop checks the order the previous frame read: a scene composes one frame in the
+      // order that ends it, and the next scene begins with the frame after.
+      const bool ended = before.order >= kEndOrders[static_cast<std::size_t>(before.scene - 1)];
+      EXPECT_EQ(now.scene, before.scene + (ended ? 1 : 0)) << "frame " << now.id;
+    }
+    for (int scene = 1; scene <= kSceneCount; ++scene) EXPECT_FALSE(h.of_scene(scene).empty()) << scene;
+
+    // The presentation ends on the first frame of order 17 above sync_row 52, composed but
+    // never shown; every earlier frame was shown.
+    const Composed& last = h.composed.back();
+    EXPECT_EQ(last.scene, 9);
+    EXPECT_EQ(last.order, 17);
+    EXPECT_GT(last.sync_row, 52);
+    EXPECT_EQ(h.presented.size(), h.composed.size() - 1);
+    EXPECT_EQ(h.presented.back(), last.id - 1);
+  }
+}
+
+TEST(FrameLoop, EndsAtRowFiftyOfOrderSeventeen) {
+  Harness h;
+  h.song.rows = song_of(20);
+  h.song.rows_per_frame = 1;
+  h.run();
+  const Composed& last = h.composed.back();
+  EXPECT_EQ(last.order, 17);
+  EXPECT_EQ(last.sync_row, 53);  // row 50
+  EXPECT_EQ(h.song.position(), position_of(17, 50));
+  EXPECT_EQ(h.composed[h.composed.size() - 2].sync_row, 52);  // row 49 was still shown
+}
+
+TEST(FrameLoop, ShortOrderSeventeenRunsOnToOrder159) {
+  Harness h;
+  h.song.rows = song_of(170);
+  h.song.rows[17] = 40;  // never reaches row 50
+  h.song.rows_per_frame = 16;
+  h.run();
+  const Composed& last = h.composed.back();
+  EXPECT_EQ(last.scene, 9);
+  EXPECT_EQ(last.order, 159);
+  EXPECT_EQ(h.presented.size(), h.composed.size());
+}
+
+TEST(FrameLoop, SceneWhoseEndOrderHasPassedShowsNoFrame) {
+  Harness h;
+  h.song.rows = song_of(170);
+  h.song.rows_per_frame = 128;  // two orders a frame: orders 0, 2, 4, ...
+  h.run();
+  EXPECT_TRUE(h.of_scene(4).empty());  // begins at order 10, its end
+  EXPECT_TRUE(h.of_scene(8).empty());  // begins at order 16
+  for (int scene : {1, 2, 3, 5, 6, 7, 9}) EXPECT_FALSE(h.of_scene(scene).empty()) << scene;
+  EXPECT_EQ(h.composed.back().order, 160);  // order 17 was skipped: scene 9 ran to its end order
+}
+
+TEST(FrameLoop, SceneTimeCountsFromTheClockThePreviousFrameLeft) {
+  Harness h;
+  h.song.rows = song_of(20);
+  h.song.start_ticks = 3 * 65536;  // the kit's timer ran for 3 s before the first frame
+  h.run();                         // 4 rows of 1/8 s per frame: half a second a frame
+  const auto first = h.of_scene(1);
+  EXPECT_FLOAT_EQ(first[0]->t, 0.2f * 3.0f);  // scene 1 counts from the kit's timer start
+  EXPECT_FLOAT_EQ(first[1]->t, 0.2f * 3.5f);
+  for (int scene = 2; scene <= kSceneCount; ++scene) {
+    const auto frames = h.of_scene(scene);
+    EXPECT_FLOAT_EQ(frames[0]->t, 0.2f * 0.5f) << scene;
+    EXPECT_FLOAT_EQ(frames[1]->t, 0.2f * 1.0f) << scene;
+  }
+}
+
+TEST(FrameLoop, EscapeInSceneOneStartsSceneTwoAfterShowingThatFrame) {
+  Harness h;
+  h.song.rows = song_of(20);
+  h.keys_after[2] = {kKeyEscape};  // pressed while frame 2 is on the screen
+  h.run();
+  const auto intro = h.of_scene(1);
+  ASSERT_EQ(intro.size(), 3u);  // frame 3 read the key, was composed and shown
+  EXPECT_EQ(h.presented[2], 3u);
+  const auto sky = h.of_scene(2);
+  ASSERT_FALSE(sky.empty());
+  EXPECT_EQ(sky.front()->id, 4u);
+  EXPECT_EQ(sky.front()->order, 0);  // the music played on from where it was
+  EXPECT_EQ(sky.back()->order, 8);   // and scene 2 still runs to its own end order
+  EXPECT_EQ(h.composed.back().scene, 9);
+}
+
+TEST(FrameLoop, EscapeInSceneNineEndsThePresentation) {
+  Harness h;
+  h.song.rows = song_of(20);
+  h.run();
+  const std::uint32_t ninth = h.of_scene(9).front()->id;  // same music, same frames
+
+  Harness pressed;
+  pressed.song.rows = song_of(20);
+  pressed.keys_after[static_cast<int>(ninth)] = {kKeyEscape};
+  pressed.run();
+  EXPECT_EQ(pressed.composed.back().id, ninth + 1);
+  EXPECT_EQ(pressed.composed.back().scene, 9);
+  EXPECT_EQ(pressed.presented.back(), ninth + 1);  // shown before the end
+  EXPECT_LT(pressed.composed.back().order, 17);
+}
+
+TEST(FrameLoop, EveryWaitingKeyActsBeforeTheFrameIsComposed) {
+  Harness h;
+  h.song.rows = song_of(20);
+  // While frame 5 is on the screen: two screenshots, keys that do nothing, then escape.
+  h.keys_after[5] = {kKeyScreenshot, 'S', 'x', kKeyScreenshot, kKeyEscape};
+  h.keys_after[9] = {kKeyScreenshot};
+  h.run();
+  ASSERT_EQ(h.screenshots.size(), 3u);
+  EXPECT_EQ(h.screenshots[0], 5u);  // the frame that was on the screen
+  EXPECT_EQ(h.screenshots[1], 5u);
+  EXPECT_EQ(h.screenshots[2], 9u);
+  EXPECT_EQ(h.of_scene(1).size(), 6u);  // frame 6 was still composed by scene 1
+  EXPECT_EQ(h.of_scene(2).front()->id, 7u);
+}
+
+}  // namespace
