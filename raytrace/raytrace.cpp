@@ -1,0 +1,144 @@
+// The coarse-grid sphere ray caster.
+#include "raytrace/raytrace.h"
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// Where the ray-sphere candidate starts, and what a miss counts as: farther than anything shown.
+constexpr double kRayFar = 1e8;
+
+// The view window: a 320 x 200 rectangle 256 units along forward, spanning the 640 x 400 frame.
+constexpr double kWindowHalfWidth = 160.0;
+constexpr double kWindowHalfHeight = 100.0;
+constexpr double kWindowDistance = 256.0;
+// One step between neighbouring corner rays: 1/160 of the window's width, 1/100 of its height.
+constexpr double kStepAcross = 0.00625;
+constexpr double kStepDown = 0.01;
+
+using SampleRow = std::array<RaySample, kRaySampleColumns>;
+
+RayVector operator+(RayVector a, RayVector b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+RayVector operator-(RayVector a, RayVector b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+RayVector operator*(RayVector a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double dot(RayVector a, RayVector b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+RayVector cross(RayVector a, RayVector b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+RayVector normalise(RayVector v) {
+  const double length = std::sqrt(dot(v, v));
+  return {v.x / length, v.y / length, v.z / length};
+}
+
+// The block whose top-left pixel is `block` takes the sphere colour when all four corner rays
+// agree on one sphere; otherwise it keeps the frame's pixels.
+void block_fill(Pixel32* block, const RaySample& top_left, const RaySample& top_right,
+                const RaySample& bottom_left, const RaySample& bottom_right) {
+  const std::int32_t id = top_left.id;
+  if (id == kRayMiss || top_right.id != id || bottom_left.id != id || bottom_right.id != id) return;
+  const Pixel32 colour = top_left.colour;
+  for (int row = 0; row < kRayBlock; ++row, block += kFrameWidth) {
+    for (int column = 0; column < kRayBlock; ++column) block[column] = colour;
+  }
+}
+
+}  // namespace
+
+// With b = d . 2oc and k = 4(oc . oc - r^2), b^2 - k is 4((d . oc)^2 - (oc . oc - r^2)), four
+// times the reduced discriminant, and -b - sqrt(b^2 - k) twice the distance to the nearer root: one dot product per sphere, and a
+// square root only on a hit.
+RaySample raytrace_cast(const RayScene& scene, RayVector direction) {
+  const RayVector d = normalise(direction);
+  double best = kRayFar;
+  std::int32_t hit = kRayMiss;
+  for (std::int32_t i = 0; i < scene.sphere_count; ++i) {
+    const RaySphere& sphere = scene.spheres[i];
+    const double b = dot(d, sphere.twice_oc);
+    const double disc = b * b - sphere.k;
+    const double candidate = disc > 0.0 ? -b - std::sqrt(disc) : kRayFar;
+    if (candidate < best) {  // strict: of two spheres at the same distance the earlier one stays
+      best = candidate;
+      hit = i;
+    }
+  }
+  if (hit == kRayMiss) return {scene.background, kRayMiss};
+  return {scene.spheres[hit].colour, scene.spheres[hit].id};
+}
+
+RaySphere& raytrace_add_sphere(RayScene& scene, double x, double y, double z, double radius,
+                               Pixel32 colour, std::int32_t kind) {
+  const std::int32_t slot = scene.sphere_count++;
+  RaySphere& sphere = scene.spheres[slot];
+  sphere.id = slot;
+  sphere.centre = {x, y, z};
+  sphere.radius = radius;
+  sphere.colour = colour;
+  sphere.kind = kind;
+  return sphere;
+}
+
+void raytrace_setup_camera(RayCamera& camera) {
+  camera.forward = normalise(camera.target - camera.eye);
+  const RayVector hint = (camera.target + RayVector{0.0, 1.0, 0.0}) - camera.eye;
+  camera.up = normalise(hint - camera.forward * dot(hint, camera.forward));
+  camera.right = normalise(cross(camera.up, camera.forward));
+}
+
+void raytrace_prepare(RayScene& scene) {
+  const RayVector eye = scene.camera.eye;
+  for (std::int32_t i = 0; i < scene.sphere_count; ++i) {
+    RaySphere& sphere = scene.spheres[i];
+    const RayVector oc = eye - sphere.centre;
+    sphere.k = 4.0 * (dot(oc, oc) - sphere.radius * sphere.radius);
+    sphere.twice_oc = oc * 2.0;
+  }
+  raytrace_setup_camera(scene.camera);
+}
+
+void raytrace_render(RayScene& scene, FrameBuffer& frame) {
+  raytrace_prepare(scene);
+  const RayCamera& camera = scene.camera;
+
+  const RayVector ahead = camera.forward * kWindowDistance;
+  const RayVector top_left =
+      normalise(camera.right * -kWindowHalfWidth + camera.up * -kWindowHalfHeight + ahead);
+  const RayVector top_right =
+      normalise(camera.right * kWindowHalfWidth + camera.up * -kWindowHalfHeight + ahead);
+  const RayVector bottom_left =
+      normalise(camera.right * -kWindowHalfWidth + camera.up * kWindowHalfHeight + ahead);
+  const RayVector step_across = (top_right - top_left) * kStepAcross;
+  const RayVector step_down = (bottom_left - top_left) * kStepDown;
+
+  // Two rows of corner samples: the block row's top edge and its bottom edge, which becomes the
+  // next block row's top edge. Each direction is its neighbour's plus one step, never rebuilt
+  // from the corner.
+  SampleRow rows[2];
+  SampleRow* above = &rows[0];
+  SampleRow* below = &rows[1];
+
+  RayVector row_start = top_left;
+  RayVector direction = row_start;
+  (*above)[0] = raytrace_cast(scene, direction);
+  for (int i = 1; i < kRaySampleColumns; ++i) {
+    direction = direction + step_across;
+    (*above)[i] = raytrace_cast(scene, direction);
+  }
+
+  Pixel32* block_row = frame.data();
+  for (int j = 1; j < kRaySampleRows; ++j, block_row += kRayBlock * kFrameWidth) {
+    row_start = row_start + step_down;
+    direction = row_start;
+    SampleRow& top = *above;
+    SampleRow& bottom = *below;
+    bottom[0] = raytrace_cast(scene, direction);
+    for (int i = 1; i < kRaySampleColumns; ++i) {
+      direction = direction + step_across;
+      bottom[i] = raytrace_cast(scene, direction);
+      block_fill(block_row + (i - 1) * kRayBlock, top[i - 1], top[i], bottom[i - 1], bottom[i]);
+    }
+    std::swap(above, below);
+  }
+}
