@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/types.h"
+#include "driver/blobs.h"
 #include "driver/pictures.h"
 #include "driver/timeline.h"
 
@@ -17,6 +18,8 @@ struct Demo {
   float cue_time = 0.0f;  // clock seconds at the last cue step
   int greet_page = -1;    // page of the greetings picture on show; -1 before the first cue
   int credit_page = 0;    // page of the credits picture on show, 0 to 2
+
+  GlowScratch glow_scratch{};  // source of the glow's echoes, used only inside glow_apply
 
   int scene = 0;  // number of the scene running, 1 to 9; 0 outside the timeline
 };
