@@ -1,13 +1,22 @@
 // The music kit: sound-device set-up, XM loading and playing, the playing position and timer.
 // Plays on libxmp and outputs through SDL audio; the driver sees only these records and calls.
+//
+// Supports 16-bit stereo mixing at 4,000 to 49,170 Hz. Reverb, chorus and surround do not exist
+// here: music_init refuses a configuration that asks for them, or for 8-bit or mono output.
+// Position and timer describe the music that is audible now (samples the device has consumed),
+// not the music being mixed ahead, and both answer at once from any thread.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <span>
+
+#include <xmp.h>
 
 // Which device plays the music. Chosen on the set-up screen, or given by the host.
 enum class MusicDevice : std::uint8_t {
-  kDefault,  // the set-up screen's choice, or SDL audio when no terminal can ask
+  kDefault,  // the set-up screen's choice; without a terminal, SDL's default output
   kSdlAudio,
   kNoSound,  // no output; the music's clock still runs in real time
   kOffline,  // time advances only when the host renders the next slice (capture, tests)
@@ -15,42 +24,67 @@ enum class MusicDevice : std::uint8_t {
 
 struct MusicConfig {
   int mixing_rate = 0;       // Hz
-  int bits = 0;              // 8 or 16
+  int bits = 0;              // 8 or 16 (only 16 is played)
   bool stereo = false;
   bool interpolation = false;
-  int amplification = 0;     // percent
+  int amplification = 0;     // percent; 100 is libxmp's own default amplification
   int panning = 0;           // percent of full stereo separation
   bool reverb = false;
   bool chorus = false;
   bool surround = false;
-  int buffer_setting = 0;    // the device's buffer in bytes
-  bool setup_screen = false; // ask the user for the device before starting
+  int buffer_setting = 0;    // the device's buffer in bytes (4 bytes per stereo sample)
+  bool setup_screen = false; // ask the user for the device before starting (only on a terminal)
   MusicDevice device = MusicDevice::kDefault;
   int sdl_output = -1;       // index of the SDL output device; -1: SDL's default
 };
 
-// The module file, open between module_file_open and module_file_close.
-struct ModuleFile;
-// The loaded module with its samples.
-struct XmModule;
+struct ModuleFileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
 
+// The module file, open between module_file_open and module_file_close.
+struct ModuleFile {
+  std::unique_ptr<std::FILE, ModuleFileCloser> file;
+};
+
+// The loaded module with its samples, on its own libxmp context (only the kit touches it).
+struct XmModule {
+  xmp_context context = nullptr;
+  bool loaded = false;
+  bool player_started = false;  // the player is set up: the samples are ready to mix
+  XmModule() = default;
+  XmModule(const XmModule&) = delete;
+  XmModule& operator=(const XmModule&) = delete;
+  ~XmModule();  // module_free: stops the music first when it is playing this module
+};
+
+// 44,100 Hz, 16-bit, stereo, interpolation on, amplification 100, panning 100, reverb, chorus
+// and surround off, buffer setting 8192, set-up screen on, device chosen there.
 void music_config_defaults(MusicConfig& config);
-int music_init(const MusicConfig& config);  // non-zero when a device is ready
+// Non-zero when a device is ready; 0 when none can be opened or the user quits the set-up screen.
+int music_init(const MusicConfig& config);
 
 std::unique_ptr<ModuleFile> module_file_create();
-int module_file_open(ModuleFile& file, const char* name);  // non-zero when open
+int module_file_open(ModuleFile& file, const char* name);  // non-zero when open for reading
 void module_file_close(ModuleFile& file);
 
 std::unique_ptr<XmModule> xm_module_create();
-int xm_load(XmModule& module, ModuleFile& file);  // 0 on success
+int xm_load(XmModule& module, ModuleFile& file);  // 0 on success, a non-zero code otherwise
 int module_upload_samples(XmModule& module);      // non-zero when the device holds the samples
 int module_play(XmModule& module);                // non-zero when playing from order 0, row 0
 void module_free(XmModule& module);
 
 // Row in bits 0 to 7, order index in bits 8 to 15, of the music that is audible now.
 std::uint16_t music_position();
-// Time in 1/65,536 s since the kit's timer started; rises steadily, never jumps back.
+// Time in 1/65,536 s of audible music since module_play; rises steadily, never jumps back.
 std::uint32_t music_timer();
 
 void music_stop();
 void music_close();
+
+// The offline device: mixes the next interleaved_stereo.size() / 2 stereo samples into the span
+// and counts them as played. Position and timer then stand at the first sample the next call will
+// produce, so a host that reads them, draws, then renders one frame's samples sees each frame at
+// its own start time. The same module and calls give the same bytes on every run. Writes silence
+// when the offline device is not playing. The size must be even.
+void music_offline_render(std::span<std::int16_t> interleaved_stereo);

@@ -1,0 +1,329 @@
+// The kit's state and its operations: device set-up, starting and stopping the player, and the
+// audible position and timer.
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ims/device_clock.h"
+#include "ims/ims.h"
+#include "ims/mixer.h"
+#include "ims/module.h"
+#include "ims/setup_screen.h"
+#include "ims/tick_log.h"
+
+namespace {
+
+constexpr int kDefaultRate = 44'100;
+constexpr int kDefaultBufferBytes = 8192;
+constexpr int kBytesPerStereoSample = 4;
+constexpr int kPercent = 100;
+constexpr std::uint32_t kSmallestChunk = 256;
+constexpr std::uint32_t kLargestChunk = 1 << 15;
+constexpr int kTimerUnitsPerSecond = 1 << 16;
+
+// The one kit of the process: like the sound card it stands for, there is one. Reached only
+// through the operations below.
+struct Kit {
+  bool ready = false;  // music_init succeeded, music_close not yet called
+  MusicConfig config;
+  MusicDevice device = MusicDevice::kNoSound;
+  std::uint32_t rate = kDefaultRate;
+  std::uint32_t chunk = 0;  // stereo samples per device request
+  bool sdl_audio = false;   // the SDL audio subsystem is ours to quit
+  SDL_AudioDeviceID sdl_device = 0;
+
+  XmModule* module = nullptr;  // the module playing, between module_play and music_stop
+  std::atomic<bool> playing{false};
+  Mixer mixer;
+  TickLog log;
+  DeviceClock clock;
+  std::uint64_t frozen_played = 0;  // the played count at music_stop, answered afterwards
+
+  std::thread silent_thread;  // the no-sound device's stand-in for an audio interrupt
+  std::atomic<bool> silent_run{false};
+  std::vector<std::int16_t> silent_buffer;
+
+  // The program may end from anywhere (a failure exit) with the music running: no thread of the
+  // kit may outlive its state.
+  ~Kit() {
+    silent_run.store(false, std::memory_order_release);
+    if (silent_thread.joinable()) silent_thread.join();
+    if (sdl_device != 0) {
+      SDL_LockAudioDevice(sdl_device);
+      SDL_PauseAudioDevice(sdl_device, 1);
+      SDL_UnlockAudioDevice(sdl_device);
+    }
+  }
+};
+
+Kit& kit() {
+  static Kit instance;
+  return instance;
+}
+
+// The device asks for the next chunk: note the request, then mix it.
+void device_fill(Kit& k, std::span<std::int16_t> interleaved_stereo) {
+  device_clock_request(k.clock, k.mixer.rendered.load(std::memory_order_relaxed), steady_now_ns());
+  mixer_render(k.mixer, interleaved_stereo);
+}
+
+void sdl_callback(void* userdata, Uint8* stream, int length) {
+  Kit& k = *static_cast<Kit*>(userdata);
+  std::span<std::int16_t> out(reinterpret_cast<std::int16_t*>(stream),
+                              static_cast<std::size_t>(length) / sizeof(std::int16_t));
+  device_fill(k, out);
+}
+
+// Asks for chunks at the pace a sound card would, and throws them away.
+void silent_device_run(Kit& k) {
+  const auto start = std::chrono::steady_clock::now();
+  for (std::uint64_t n = 0; k.silent_run.load(std::memory_order_acquire); ++n) {
+    std::this_thread::sleep_until(start + std::chrono::nanoseconds(n * k.chunk * 1'000'000'000ull /
+                                                                    k.rate));
+    device_fill(k, k.silent_buffer);
+  }
+}
+
+std::uint32_t chunk_for(int buffer_bytes) {
+  // SDL wants a power of two; the largest that fits in the buffer setting.
+  const std::uint32_t wanted =
+      static_cast<std::uint32_t>(std::max(buffer_bytes, 0)) / kBytesPerStereoSample;
+  std::uint32_t chunk = kSmallestChunk;
+  while (chunk * 2 <= wanted && chunk < kLargestChunk) chunk *= 2;
+  return chunk;
+}
+
+bool config_supported(const MusicConfig& c) {
+  return c.mixing_rate >= XMP_MIN_SRATE && c.mixing_rate <= XMP_MAX_SRATE && c.bits == 16 &&
+         c.stereo && c.amplification == kPercent && c.panning >= 0 && c.panning <= kPercent &&
+         !c.reverb && !c.chorus && !c.surround;
+}
+
+bool sdl_audio_start(Kit& k) {
+  if (k.sdl_audio) return true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  k.sdl_audio = true;
+  return true;
+}
+
+void sdl_audio_quit(Kit& k) {
+  if (k.sdl_device != 0) SDL_CloseAudioDevice(k.sdl_device);
+  k.sdl_device = 0;
+  if (k.sdl_audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  k.sdl_audio = false;
+}
+
+std::vector<std::string> sdl_output_names() {
+  std::vector<std::string> names;
+  const int count = SDL_GetNumAudioDevices(0);
+  for (int i = 0; i < count; ++i) {
+    const char* name = SDL_GetAudioDeviceName(i, 0);
+    names.emplace_back(name != nullptr ? name : "?");
+  }
+  return names;
+}
+
+bool sdl_device_open(Kit& k, int output) {
+  if (!sdl_audio_start(k)) return false;
+  const char* name = output >= 0 ? SDL_GetAudioDeviceName(output, 0) : nullptr;
+  if (output >= 0 && name == nullptr) return false;
+  SDL_AudioSpec want{};
+  want.freq = static_cast<int>(k.rate);
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = static_cast<Uint16>(k.chunk);
+  want.callback = sdl_callback;
+  want.userdata = &k;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts if the hardware differs, so the mixer's samples are the
+  // device's samples and the clock counts them one for one.
+  k.sdl_device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+  if (k.sdl_device == 0) return false;
+  k.chunk = have.samples;
+  return true;
+}
+
+// Picks the device: the host's, the user's on the set-up screen, or SDL's default output.
+// False when the user quits.
+bool device_choose(Kit& k, const MusicConfig& config, int& sdl_output) {
+  k.device = config.device;
+  sdl_output = config.sdl_output;
+  if (k.device != MusicDevice::kDefault) return true;
+  k.device = MusicDevice::kSdlAudio;
+  if (!config.setup_screen || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return true;
+  const bool sdl = sdl_audio_start(k);
+  SetupScreen screen = setup_screen_create(sdl ? sdl_output_names() : std::vector<std::string>{});
+  if (!sdl) screen.selected = static_cast<int>(screen.entries.size()) - 1;
+  if (setup_screen_ask(screen) != SetupAction::kStart) return false;
+  const SetupEntry& entry = screen.entries[static_cast<std::size_t>(screen.selected)];
+  k.device = entry.device;
+  sdl_output = entry.sdl_output;
+  return true;
+}
+
+std::uint64_t kit_played(Kit& k) {
+  if (!k.playing.load(std::memory_order_acquire)) return k.frozen_played;
+  if (k.device == MusicDevice::kOffline) return k.mixer.rendered.load(std::memory_order_acquire);
+  return device_clock_played(k.clock, steady_now_ns());
+}
+
+bool player_start(Kit& k, XmModule& module) {
+  if (module.player_started) xmp_end_player(module.context);
+  module.player_started = xmp_start_player(module.context, static_cast<int>(k.rate), 0) == 0;
+  if (!module.player_started) return false;
+  // Panning is libxmp's stereo separation; amplification 100 is its default factor, left alone.
+  xmp_set_player(module.context, XMP_PLAYER_MIX, k.config.panning);
+  xmp_set_player(module.context, XMP_PLAYER_INTERP,
+                 k.config.interpolation ? XMP_INTERP_LINEAR : XMP_INTERP_NEAREST);
+  return true;
+}
+
+}  // namespace
+
+void music_config_defaults(MusicConfig& config) {
+  config = MusicConfig{};
+  config.mixing_rate = kDefaultRate;
+  config.bits = 16;
+  config.stereo = true;
+  config.interpolation = true;
+  config.amplification = kPercent;
+  config.panning = kPercent;
+  config.reverb = false;
+  config.chorus = false;
+  config.surround = false;
+  config.buffer_setting = kDefaultBufferBytes;
+  config.setup_screen = true;
+  config.device = MusicDevice::kDefault;
+  config.sdl_output = -1;
+}
+
+int music_init(const MusicConfig& config) {
+  Kit& k = kit();
+  music_close();
+  if (!config_supported(config)) return 0;
+  k.config = config;
+  k.rate = static_cast<std::uint32_t>(config.mixing_rate);
+  k.chunk = chunk_for(config.buffer_setting);
+  int sdl_output = -1;
+  if (!device_choose(k, config, sdl_output)) {
+    sdl_audio_quit(k);
+    return 0;
+  }
+  if (k.device == MusicDevice::kSdlAudio && !sdl_device_open(k, sdl_output)) {
+    sdl_audio_quit(k);
+    if (config.device != MusicDevice::kDefault) return 0;
+    // Nothing to play on: the music still keeps time, so the pictures still follow it.
+    std::fputs("no sound output; playing silently\n", stderr);
+    k.device = MusicDevice::kNoSound;
+  }
+  if (k.device != MusicDevice::kSdlAudio) sdl_audio_quit(k);
+  k.ready = true;
+  return 1;
+}
+
+int module_upload_samples(XmModule& module) {
+  Kit& k = kit();
+  if (!k.ready || !module.loaded) return 0;
+  return player_start(k, module) ? 1 : 0;
+}
+
+int module_play(XmModule& module) {
+  Kit& k = kit();
+  if (!k.ready || !module.loaded) return 0;
+  music_stop();
+  // music_stop ends the player: a second play starts the module over from its first order.
+  if (!module.player_started && !player_start(k, module)) return 0;
+  k.module = &module;
+  k.frozen_played = 0;
+  mixer_start(k.mixer, module.context, k.log);
+  device_clock_reset(k.clock, k.chunk, k.rate);
+  // The first tick is logged before anything is heard, so the position is order 0, row 0.
+  mixer_prefetch(k.mixer);
+  k.playing.store(true, std::memory_order_release);
+  switch (k.device) {
+    case MusicDevice::kSdlAudio:
+      SDL_PauseAudioDevice(k.sdl_device, 0);
+      break;
+    case MusicDevice::kNoSound:
+      k.silent_buffer.assign(static_cast<std::size_t>(k.chunk) * 2, 0);
+      k.silent_run.store(true, std::memory_order_release);
+      k.silent_thread = std::thread(silent_device_run, std::ref(k));
+      break;
+    case MusicDevice::kOffline:
+    case MusicDevice::kDefault:
+      break;
+  }
+  return 1;
+}
+
+void music_offline_render(std::span<std::int16_t> interleaved_stereo) {
+  Kit& k = kit();
+  if (!k.playing.load(std::memory_order_acquire) || k.device != MusicDevice::kOffline) {
+    std::fill(interleaved_stereo.begin(), interleaved_stereo.end(), std::int16_t{0});
+    return;
+  }
+  mixer_render(k.mixer, interleaved_stereo);
+  mixer_prefetch(k.mixer);
+}
+
+std::uint16_t music_position() {
+  Kit& k = kit();
+  return tick_log_position(k.log, kit_played(k));
+}
+
+std::uint32_t music_timer() {
+  Kit& k = kit();
+  const std::uint64_t played = kit_played(k);
+  // Wraps after 18 hours, like the 32-bit count it is.
+  return static_cast<std::uint32_t>(played * kTimerUnitsPerSecond / k.rate);
+}
+
+void music_stop() {
+  Kit& k = kit();
+  if (!k.playing.load(std::memory_order_acquire)) return;
+  const std::uint64_t played = kit_played(k);
+  switch (k.device) {
+    case MusicDevice::kSdlAudio:
+      // Locking waits for a callback in progress; once paused, none starts again.
+      SDL_LockAudioDevice(k.sdl_device);
+      SDL_PauseAudioDevice(k.sdl_device, 1);
+      SDL_UnlockAudioDevice(k.sdl_device);
+      break;
+    case MusicDevice::kNoSound:
+      k.silent_run.store(false, std::memory_order_release);
+      if (k.silent_thread.joinable()) k.silent_thread.join();
+      break;
+    case MusicDevice::kOffline:
+    case MusicDevice::kDefault:
+      break;
+  }
+  k.frozen_played = played;
+  k.playing.store(false, std::memory_order_release);
+  if (k.module != nullptr && k.module->player_started) {
+    xmp_end_player(k.module->context);
+    k.module->player_started = false;
+  }
+  k.mixer.context = nullptr;
+  k.module = nullptr;
+}
+
+void music_close() {
+  Kit& k = kit();
+  music_stop();
+  sdl_audio_quit(k);
+  k.ready = false;
+}
+
+void module_free(XmModule& module) {
+  if (kit().module == &module) music_stop();
+  xm_module_release(module);
+}
+
+XmModule::~XmModule() { module_free(*this); }

@@ -1,0 +1,122 @@
+#include "ims/setup_screen.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr char kBanner[] = "Indoor Music System v0.6";
+constexpr int kEscapeSequenceWaitMs = 40;
+constexpr int kEntriesPickedByDigit = 9;
+
+// Restores the terminal's settings however the screen ends.
+struct RawTerminal {
+  termios saved{};
+  bool active = false;
+  RawTerminal() {
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    termios raw = saved;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    active = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+  }
+  ~RawTerminal() {
+    if (active) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  }
+  RawTerminal(const RawTerminal&) = delete;
+  RawTerminal& operator=(const RawTerminal&) = delete;
+};
+
+int read_byte_within(int timeout_ms) {
+  pollfd fd{STDIN_FILENO, POLLIN, 0};
+  if (poll(&fd, 1, timeout_ms) <= 0) return -1;
+  unsigned char c = 0;
+  return read(STDIN_FILENO, &c, 1) == 1 ? c : -1;
+}
+
+// One key, with "ESC [ A" / "ESC [ B" (and the "ESC O" forms) turned into up and down. A lone
+// escape is the quit key. -1 when input has ended.
+int read_key() {
+  const int c = read_byte_within(-1);
+  if (c != kSetupKeyEscape) return c == '\r' ? kSetupKeyEnter : c;
+  const int second = read_byte_within(kEscapeSequenceWaitMs);
+  if (second != '[' && second != 'O') return kSetupKeyEscape;
+  const int third = read_byte_within(kEscapeSequenceWaitMs);
+  if (third == 'A') return kSetupKeyUp;
+  if (third == 'B') return kSetupKeyDown;
+  return 0;  // another sequence: ignored
+}
+
+}  // namespace
+
+SetupScreen setup_screen_create(const std::vector<std::string>& sdl_outputs) {
+  SetupScreen screen;
+  screen.entries.push_back({"Default sound output", MusicDevice::kSdlAudio, -1});
+  for (std::size_t i = 0; i < sdl_outputs.size(); ++i)
+    screen.entries.push_back({sdl_outputs[i], MusicDevice::kSdlAudio, static_cast<int>(i)});
+  screen.entries.push_back({"No sound", MusicDevice::kNoSound, -1});
+  return screen;
+}
+
+SetupAction setup_screen_key(SetupScreen& screen, int key) {
+  const int count = static_cast<int>(screen.entries.size());
+  switch (key) {
+    case kSetupKeyEnter:
+      return SetupAction::kStart;
+    case kSetupKeyEscape:
+    case 'q':
+    case 'Q':
+      return SetupAction::kQuit;
+    case kSetupKeyUp:
+      if (screen.selected > 0) --screen.selected;
+      return SetupAction::kNone;
+    case kSetupKeyDown:
+      if (screen.selected + 1 < count) ++screen.selected;
+      return SetupAction::kNone;
+    default:
+      if (key >= '1' && key < '1' + kEntriesPickedByDigit && key - '1' < count)
+        screen.selected = key - '1';
+      return SetupAction::kNone;
+  }
+}
+
+std::string setup_screen_text(const SetupScreen& screen) {
+  std::string text = std::string(kBanner) + "\r\n\r\nSound device:\r\n";
+  for (std::size_t i = 0; i < screen.entries.size(); ++i) {
+    const bool chosen = static_cast<int>(i) == screen.selected;
+    text += chosen ? " > " : "   ";
+    if (i < kEntriesPickedByDigit) {
+      text += static_cast<char>('1' + i);
+      text += ". ";
+    } else {
+      text += "   ";
+    }
+    text += screen.entries[i].label + "\r\n";
+  }
+  text += "\r\nUp/Down or 1-9: choose   Enter: start   Esc or Q: quit\r\n";
+  return text;
+}
+
+SetupAction setup_screen_ask(SetupScreen& screen) {
+  RawTerminal terminal;
+  if (!terminal.active) return SetupAction::kQuit;
+  // Drawn below what the terminal already shows, and redrawn in place: the lines printed before
+  // the kit started stay visible.
+  int drawn_lines = 0;
+  for (;;) {
+    if (drawn_lines > 0) std::printf("\x1b[%dA\x1b[J", drawn_lines);
+    const std::string text = setup_screen_text(screen);
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    drawn_lines = 0;
+    for (char c : text) drawn_lines += c == '\n';
+    const int key = read_key();
+    if (key < 0) return SetupAction::kQuit;
+    const SetupAction action = setup_screen_key(screen, key);
+    if (action != SetupAction::kNone) return action;
+  }
+}

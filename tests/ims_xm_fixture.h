@@ -1,0 +1,120 @@
+// A tiny XM writer for the music kit's tests: a few patterns of a looping square-wave instrument,
+// with the speed, tempo and rows chosen by the test, so that where each tick falls is known.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct XmFixturePattern {
+  int rows = 16;
+  int bpm_change = 0;  // when non-zero, an Fxx effect on row 0 sets this tempo
+};
+
+struct XmFixture {
+  int speed = 3;    // ticks per row
+  int bpm = 125;    // 125 bpm at 44,100 Hz gives ticks of exactly 882 samples
+  std::vector<XmFixturePattern> patterns{{16, 0}, {16, 0}};
+  std::vector<int> orders{0, 1};
+};
+
+namespace xm_fixture_detail {
+
+inline void put8(std::vector<std::uint8_t>& out, int v) { out.push_back(static_cast<std::uint8_t>(v)); }
+inline void put16(std::vector<std::uint8_t>& out, int v) {
+  put8(out, v & 0xFF);
+  put8(out, (v >> 8) & 0xFF);
+}
+inline void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  put16(out, static_cast<int>(v & 0xFFFF));
+  put16(out, static_cast<int>(v >> 16));
+}
+inline void put_text(std::vector<std::uint8_t>& out, const std::string& text, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) put8(out, i < text.size() ? text[i] : ' ');
+}
+
+}  // namespace xm_fixture_detail
+
+// The module's bytes: two channels, one instrument; every pattern starts a note on row 0 and
+// another in its middle row.
+inline std::vector<std::uint8_t> xm_fixture_build(const XmFixture& fixture) {
+  using namespace xm_fixture_detail;
+  constexpr int kChannels = 2;
+  constexpr int kHeaderSize = 276;
+  constexpr int kSampleLength = 64;
+  std::vector<std::uint8_t> out;
+  put_text(out, "Extended Module: ", 17);
+  put_text(out, "kit test", 20);
+  put8(out, 0x1A);
+  // libxmp plays by FastTracker 2's rules only for this tracker name.
+  put_text(out, "FastTracker v2.00", 20);
+  put16(out, 0x0104);
+  put32(out, kHeaderSize);
+  put16(out, static_cast<int>(fixture.orders.size()));
+  put16(out, 0);  // restart position
+  put16(out, kChannels);
+  put16(out, static_cast<int>(fixture.patterns.size()));
+  put16(out, 1);  // instruments
+  put16(out, 1);  // linear frequency table
+  put16(out, fixture.speed);
+  put16(out, fixture.bpm);
+  for (int i = 0; i < 256; ++i)
+    put8(out, i < static_cast<int>(fixture.orders.size()) ? fixture.orders[static_cast<std::size_t>(i)] : 0);
+
+  for (const XmFixturePattern& pattern : fixture.patterns) {
+    std::vector<std::uint8_t> data;
+    for (int row = 0; row < pattern.rows; ++row) {
+      for (int channel = 0; channel < kChannels; ++channel) {
+        const bool note = channel == 0 && (row == 0 || row == pattern.rows / 2);
+        const bool tempo = channel == 1 && row == 0 && pattern.bpm_change != 0;
+        if (note) {
+          put8(data, 0x80 | 0x01 | 0x02);  // note and instrument follow
+          put8(data, row == 0 ? 49 : 56);  // C-4, G-4
+          put8(data, 1);
+        } else if (tempo) {
+          put8(data, 0x80 | 0x08 | 0x10);  // effect and parameter follow
+          put8(data, 0x0F);
+          put8(data, pattern.bpm_change);
+        } else {
+          put8(data, 0x80);  // empty
+        }
+      }
+    }
+    put32(out, 9);
+    put8(out, 0);
+    put16(out, pattern.rows);
+    put16(out, static_cast<int>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+  }
+
+  put32(out, 263);
+  put_text(out, "square", 22);
+  put8(out, 0);
+  put16(out, 1);   // samples
+  put32(out, 40);  // sample header size
+  for (int i = 0; i < 96; ++i) put8(out, 0);   // every note plays sample 0
+  for (int i = 0; i < 96; ++i) put8(out, 0);   // envelopes, unused
+  for (int i = 0; i < 10; ++i) put8(out, 0);   // envelope counts, sustain, loops, types
+  for (int i = 0; i < 4; ++i) put8(out, 0);    // vibrato
+  put16(out, 0);                               // fadeout
+  for (int i = 0; i < 22; ++i) put8(out, 0);   // reserved
+
+  put32(out, kSampleLength);
+  put32(out, 0);
+  put32(out, kSampleLength);  // the whole sample loops
+  put8(out, 48);              // volume
+  put8(out, 0);               // finetune
+  put8(out, 1);               // forward loop, 8-bit
+  put8(out, 128);             // panning
+  put8(out, 0);               // relative note
+  put8(out, 0);
+  put_text(out, "square", 22);
+  // Delta-coded 8-bit square wave.
+  int previous = 0;
+  for (int i = 0; i < kSampleLength; ++i) {
+    const int value = i < kSampleLength / 2 ? 60 : -60;
+    put8(out, (value - previous) & 0xFF);
+    previous = value;
+  }
+  return out;
+}
