@@ -2,7 +2,11 @@
 // with the speed, tempo and rows chosen by the test, so that where each tick falls is known.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -117,4 +121,13 @@ inline std::vector<std::uint8_t> xm_fixture_build(const XmFixture& fixture) {
     previous = value;
   }
   return out;
+}
+
+// Writes bytes to a file of that name in the temporary folder and returns its path. The name is
+// made unique to the process, since ctest runs tests side by side.
+inline std::string xm_fixture_write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  const std::string path = testing::TempDir() + std::to_string(getpid()) + "_" + name;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
 }

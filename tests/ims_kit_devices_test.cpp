@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ims/device_clock.h"
+#include "ims/ims.h"
+#include "ims/tick_log.h"
+#include "tests/ims_xm_fixture.h"
+
+namespace {
+
+constexpr std::uint64_t kTickSamples = 882;  // the fixture's 125 bpm at 44,100 Hz
+
+// Plays the fixture on a real-time device for a short while, reading the kit as a frame loop
+// would, and checks every reading against the ones around it.
+void play_in_real_time(MusicDevice device) {
+  const std::string path = xm_fixture_write("ims_devices.xm", xm_fixture_build(XmFixture{}));
+  MusicConfig config;
+  music_config_defaults(config);
+  config.device = device;
+  ASSERT_NE(music_init(config), 0);
+  auto file = module_file_create();
+  auto module = xm_module_create();
+  ASSERT_NE(module_file_open(*file, path.c_str()), 0);
+  ASSERT_EQ(xm_load(*module, *file), 0);
+  module_file_close(*file);
+  ASSERT_NE(module_upload_samples(*module), 0);
+  ASSERT_NE(module_play(*module), 0);
+
+  const auto start = std::chrono::steady_clock::now();
+  std::uint32_t last_timer = 0;
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(400)) {
+    const std::uint32_t before = music_timer();
+    const std::uint16_t position = music_position();
+    const std::uint32_t after = music_timer();
+    ASSERT_GE(before, last_timer) << "the timer went back";
+    ASSERT_GE(after, before) << "the timer went back";
+    last_timer = after;
+    // The position is the tick of a sample played between the two timer readings, give or
+    // take the rounding of the timer to 1/65,536 s.
+    const auto tick_at = [](std::uint32_t timer) { return timer * 44'100ull / 65'536 / kTickSamples; };
+    const std::uint64_t low = tick_at(before) == 0 ? 0 : tick_at(before) - 1;
+    const std::uint64_t high = tick_at(after) + 1;
+    const std::uint64_t row_in_song = static_cast<std::uint64_t>((position >> 8) * 16 + (position & 0xFF));
+    ASSERT_GE(row_in_song, low / 3) << before << " " << after;
+    ASSERT_LE(row_in_song, high / 3) << before << " " << after;
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  }
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // Real time: the music's clock has moved on, and not faster than the wall clock allows.
+  EXPECT_GT(last_timer, 0u);
+  EXPECT_LT(last_timer / 65'536.0, elapsed + 0.05);
+  music_stop();
+  module_free(*module);
+  music_close();
+}
+
+TEST(ImsKitDevices, SdlOutputKeepsPositionAndTimerInStep) {
+  ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+  play_in_real_time(MusicDevice::kSdlAudio);
+}
+
+TEST(ImsKitDevices, NoSoundStillRunsTheClock) { play_in_real_time(MusicDevice::kNoSound); }
+
+TEST(ImsKitDevices, PlayedSamplesRunOneChunkBehindTheRequestsAndNeverBack) {
+  DeviceClock clock;
+  device_clock_reset(clock, 1000, 1000);  // one sample a millisecond makes the table readable
+  constexpr std::int64_t kMs = 1'000'000;
+  EXPECT_EQ(device_clock_played(clock, 5 * kMs), 0u) << "nothing asked yet";
+  struct Step {
+    std::int64_t request_at_ms;  // -1: no request at this step
+    std::uint64_t requested;
+    std::int64_t read_at_ms;
+    std::uint64_t played;
+  };
+  const Step steps[] = {
+      {0, 0, 500, 0},           // the first chunk is being buffered, nothing heard yet
+      {1000, 1000, 1000, 0},    // the first chunk starts playing as the second is asked for
+      {-1, 0, 1400, 400},
+      {-1, 0, 2600, 1000},      // a late device: held at the end of what it was given
+      {2700, 2000, 2700, 1000},
+      {2900, 3000, 2900, 2000}, // an early one: jumps forward to its chunk, never back
+      {-1, 0, 3000, 2100},
+  };
+  for (const Step& s : steps) {
+    if (s.request_at_ms >= 0) device_clock_request(clock, s.requested, s.request_at_ms * kMs);
+    EXPECT_EQ(device_clock_played(clock, s.read_at_ms * kMs), s.played) << "at " << s.read_at_ms;
+  }
+  // A wall clock that steps back between two readings cannot take the count back.
+  EXPECT_EQ(device_clock_played(clock, 2950 * kMs), 2100u);
+}
+
+TEST(ImsKitDevices, TickLogFindsTheTickOfASampleAfterWrappingRound) {
+  auto log = std::make_unique<TickLog>();
+  tick_log_reset(*log);
+  EXPECT_EQ(tick_log_position(*log, 12345), 0);
+  // Three laps of the ring; tick n starts at sample 10 n, plays order n / 64, row n % 64.
+  const std::uint64_t ticks = 3 * kTickLogSize + 17;
+  for (std::uint64_t n = 0; n < ticks; ++n)
+    tick_log_append(*log, 10 * n, static_cast<std::uint8_t>(n / 64), static_cast<std::uint8_t>(n % 64));
+  for (std::uint64_t n : {ticks - 1, ticks - 2, ticks - kTickLogSize + 1}) {
+    const std::uint16_t expected = static_cast<std::uint16_t>((n / 64 % 256) << 8 | n % 64);
+    EXPECT_EQ(tick_log_position(*log, 10 * n), expected) << n;
+    EXPECT_EQ(tick_log_position(*log, 10 * n + 9), expected) << n;
+  }
+  EXPECT_EQ(tick_log_position(*log, 10 * ticks + 1'000'000), ((ticks - 1) / 64 % 256) << 8 | (ticks - 1) % 64);
+}
+
+}  // namespace
