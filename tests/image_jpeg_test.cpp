@@ -1,0 +1,249 @@
+#include "image/jpeg.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/program_exit_capture.h"
+#include "tests/temp_file.h"
+#include "tools/assets/library_writer.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes read_whole_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Pnm {
+  int width = 0, height = 0, components = 0;
+  Bytes samples;
+};
+
+// The binary PPM or PGM that djpeg writes: magic, width, height, maximum, one blank, samples.
+Pnm parse_pnm(const Bytes& file) {
+  std::string text(file.begin(), file.end());
+  std::istringstream in(text);
+  std::string magic;
+  int maximum = 0;
+  Pnm pnm;
+  in >> magic >> pnm.width >> pnm.height >> maximum;
+  in.get();
+  pnm.components = magic == "P6" ? 3 : 1;
+  pnm.samples.assign(file.begin() + in.tellg(), file.end());
+  return pnm;
+}
+
+Bytes pnm_file(const Pnm& pnm) {
+  const std::string header = std::string(pnm.components == 3 ? "P6" : "P5") + "\n" +
+                             std::to_string(pnm.width) + " " + std::to_string(pnm.height) +
+                             "\n255\n";
+  Bytes file(header.begin(), header.end());
+  file.insert(file.end(), pnm.samples.begin(), pnm.samples.end());
+  return file;
+}
+
+// djpeg, at its default settings, is the independent decoder our output must equal.
+Pnm djpeg(const std::filesystem::path& jpeg) {
+  const std::filesystem::path out = temp_path("djpeg.pnm");
+  const std::string command = "djpeg -pnm -outfile '" + out.string() + "' '" + jpeg.string() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return parse_pnm(read_whole_file(out));
+}
+
+std::filesystem::path cjpeg(const Pnm& source, const std::string& options, const char* leaf) {
+  const std::filesystem::path in = write_temp_file("cjpeg-source.pnm", pnm_file(source));
+  const std::filesystem::path out = temp_path(leaf);
+  const std::string command =
+      "cjpeg " + options + " -outfile '" + out.string() + "' '" + in.string() + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return out;
+}
+
+// Smooth gradients, hard edges and (unless `smooth`) fine detail that chroma subsampling loses.
+Pnm test_rgb(int width, int height, bool smooth = false) {
+  Pnm pnm{width, height, 3, {}};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool edge = ((x / 40) + (y / 40)) % 2 == 0;
+      pnm.samples.push_back(static_cast<std::uint8_t>(x * 255 / width));
+      pnm.samples.push_back(static_cast<std::uint8_t>(edge ? 220 : y * 255 / height));
+      pnm.samples.push_back(static_cast<std::uint8_t>(smooth ? (x + y) / 2 : (x * y) % 251));
+    }
+  }
+  return pnm;
+}
+
+constexpr Pixel32 kFourth = 0xA5000000u;
+
+std::vector<Pixel32> read_library_jpeg(const Bytes& jpeg, std::size_t count) {
+  Bytes library_file;
+  library_append(library_file, "before", Bytes(1000, 0xFF));
+  library_append(library_file, "picture.jpg", jpeg);
+  DataLibrary library;
+  library_open(library, write_temp_file("auto", library_file).c_str());
+  std::vector<Pixel32> picture(count, kFourth);
+  library_read_jpeg(library, "picture.jpg", picture);
+  return picture;
+}
+
+TEST(JpegAgreement, LibraryPicturesEqualDjpegPixelForPixel) {
+  const Pnm source = test_rgb(640, 400);
+  struct Case {
+    const char* what;
+    std::filesystem::path file;
+  };
+  const Case cases[] = {
+      {"our encoder", write_temp_file("ours.jpg", jpeg_write_memory(85, source.samples, 640, 400))},
+      {"progressive", cjpeg(source, "-quality 70 -progressive", "progressive.jpg")},
+      {"4:4:4, optimised", cjpeg(source, "-quality 95 -sample 1x1 -optimize", "444.jpg")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Pnm expected = djpeg(c.file);
+    ASSERT_EQ(expected.samples.size(), 640u * 400 * 3);
+    const std::vector<Pixel32> picture = read_library_jpeg(read_whole_file(c.file), kFramePixels);
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+      const std::uint8_t* rgb = &expected.samples[3 * i];
+      ASSERT_EQ(picture[i], pixel_rgb(rgb[0], rgb[1], rgb[2]) | kFourth) << "pixel " << i;
+    }
+  }
+}
+
+TEST(JpegAgreement, StreamDecodingOfAGreyscalePictureEqualsDjpeg) {
+  Pnm grey{64, 24, 1, {}};
+  for (int i = 0; i < 64 * 24; ++i) grey.samples.push_back(static_cast<std::uint8_t>(i * 13));
+  const std::filesystem::path file = cjpeg(grey, "-grayscale", "grey.jpg");
+  Bytes packed(64 * 24 + 5, 0x77);
+  EXPECT_EQ(jpeg_read_file(file.c_str(), packed), 1);
+  Bytes tail(packed.end() - 5, packed.end());
+  packed.resize(64 * 24);
+  EXPECT_EQ(packed, djpeg(file).samples);
+  EXPECT_EQ(tail, Bytes(5, 0x77)) << "bytes past the picture are left alone";
+}
+
+TEST(LibraryReadJpeg, PicturesOfOtherSizesStayInsideTheirPixels) {
+  // Taller than the destination: the rows that fit, and no write past it (the vector is larger
+  // than the span handed to the reader).
+  const Pnm tall = test_rgb(640, 480);
+  const Bytes tall_jpeg = jpeg_write_memory(90, tall.samples, 640, 480);
+  const Pnm tall_decoded = djpeg(write_temp_file("tall.jpg", tall_jpeg));
+  {
+    Bytes library_file;
+    library_append(library_file, "tall.jpg", tall_jpeg);
+    DataLibrary library;
+    library_open(library, write_temp_file("auto", library_file).c_str());
+    std::vector<Pixel32> room(kFramePixels + 640, kFourth);
+    library_read_jpeg(library, "tall.jpg", PictureBuffer(room).first(kFramePixels));
+    for (int i = 0; i < kFramePixels; i += 997) {
+      const std::uint8_t* rgb = &tall_decoded.samples[3 * i];
+      ASSERT_EQ(room[i], pixel_rgb(rgb[0], rgb[1], rgb[2]) | kFourth) << i;
+    }
+    for (std::size_t i = kFramePixels; i < room.size(); ++i) ASSERT_EQ(room[i], kFourth) << i;
+  }
+
+  // Smaller than the destination: pixel 640 starts the second row of a 640-wide picture, and the
+  // pixels past the picture are black with their fourth byte kept.
+  const Pnm small = test_rgb(640, 3);
+  const Bytes small_jpeg = jpeg_write_memory(90, small.samples, 640, 3);
+  const Pnm small_decoded = djpeg(write_temp_file("small.jpg", small_jpeg));
+  const std::vector<Pixel32> picture = read_library_jpeg(small_jpeg, 640 * 5);
+  EXPECT_EQ(picture[640], pixel_rgb(small_decoded.samples[1920], small_decoded.samples[1921],
+                                    small_decoded.samples[1922]) |
+                              kFourth);
+  for (int i = 640 * 3; i < 640 * 5; ++i) ASSERT_EQ(picture[i], kFourth) << i;
+}
+
+TEST(LibraryReadJpeg, RefusesAPictureThatIsNotThreeComponent) {
+  Pnm grey{16, 16, 1, Bytes(256, 100)};
+  const Bytes jpeg = read_whole_file(cjpeg(grey, "-grayscale", "grey.jpg"));
+  const ProgramOutcome outcome = run_until_exit([&] { read_library_jpeg(jpeg, 256); });
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.output,
+            "[QUORVEL ENGINE ERROR]:\nJPEG picture \"picture.jpg\" has 1 colour components; only "
+            "three (red, green, blue) are read.\n");
+}
+
+TEST(JpegReadStream, DamagedDataReturnsZeroAndKeepsWhatWasDecoded) {
+  const Pnm source = test_rgb(64, 64);
+  const Bytes jpeg = jpeg_write_memory(90, source.samples, 64, 64);
+  struct Case {
+    const char* what;
+    Bytes file;
+    int result;
+  };
+  Bytes bad_marker = jpeg;
+  bad_marker[jpeg.size() / 2] = 0xFF;  // inside the entropy-coded data
+  bad_marker[jpeg.size() / 2 + 1] = 0xD8;
+  const Case cases[] = {
+      {"not a JPEG", Bytes(100, 0x42), 0},
+      {"cut inside the header", Bytes(jpeg.begin(), jpeg.begin() + 40), 0},
+      // libjpeg warns and fills the missing part; the decoding counts as done.
+      {"cut inside the data", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), 1},
+      {"a second start-of-image marker in the data", bad_marker, 0},
+      {"empty", {}, 0},
+  };
+  const Bytes whole = djpeg(write_temp_file("whole.jpg", jpeg)).samples;
+  const std::size_t first_rows = 64 * 8 * 3;  // one row of 8 x 8 blocks, decoded before any cut
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes packed(64 * 64 * 3, 0);
+    testing::internal::CaptureStderr();
+    const int result = jpeg_read_file(write_temp_file("damaged.jpg", c.file).c_str(), packed);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, c.result);
+    EXPECT_FALSE(messages.empty()) << "libjpeg says what went wrong";
+    if (c.file.size() > jpeg.size() / 3) {
+      EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + first_rows, packed.begin()));
+    }
+  }
+
+  const std::string missing = temp_path("missing.jpg").string();
+  Bytes packed(16);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(jpeg_read_file(missing.c_str(), packed), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't open " + missing + "\n");
+}
+
+TEST(JpegWrite, FileAndMemoryEncodersWriteTheSameCloseCopy) {
+  const Pnm source = test_rgb(200, 120, true);
+  const std::filesystem::path path = temp_path("written.jpg");
+  jpeg_write_file(path.c_str(), 92, source.samples, 200, 120);
+  const Bytes file = read_whole_file(path);
+  EXPECT_EQ(file, jpeg_write_memory(92, source.samples, 200, 120));
+  EXPECT_LT(jpeg_write_memory(30, source.samples, 200, 120).size(), file.size());
+
+  // Lossy, but close: the mean error over the picture is small.
+  const Pnm decoded = djpeg(path);
+  ASSERT_EQ(decoded.samples.size(), source.samples.size());
+  long error = 0;
+  for (std::size_t i = 0; i < source.samples.size(); ++i) {
+    error += std::abs(decoded.samples[i] - source.samples[i]);
+  }
+  EXPECT_LT(static_cast<double>(error) / static_cast<double>(source.samples.size()), 3.0);
+}
+
+TEST(JpegWrite, FailuresEndTheProgramWithStatusOne) {
+  const Bytes rgb(12 * 3);
+  const std::string unwritable = temp_path("no-such-dir/x.jpg").string();
+  testing::internal::CaptureStderr();
+  const ProgramOutcome no_file =
+      run_until_exit([&] { jpeg_write_file(unwritable.c_str(), 80, rgb, 4, 3); });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't open " + unwritable + "\n");
+  EXPECT_EQ(no_file.status, 1);
+
+  const ProgramOutcome short_source = run_until_exit([&] { jpeg_write_memory(80, rgb, 4, 4); });
+  EXPECT_EQ(short_source.status, 1);
+  EXPECT_EQ(run_until_exit([&] { jpeg_write_memory(80, rgb, 0, 3); }).status, 1);
+}
+
+}  // namespace
