@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "driver/blobs.h"
 #include "image/jpeg.h"
 #include "image/pcx.h"
 
@@ -46,7 +47,8 @@ constexpr IndexedMember kIndexedPictures[] = {
 
 void pictures_allocate(Pictures& pictures, const char* library_file_name) {
   library_open(pictures.library, library_file_name);
-  pictures.blob.assign(kBlobTablePixels, 0);
+  pictures.blob.assign(kBlobPixels, 0);
+  blob_table_build(BlobPicture(pictures.blob.data(), kBlobPixels), kBlobProfileA, kBlobProfileB);
   pictures.intensity.assign(kFramePixels, 0);
   pictures.intro.assign(kFramePixels, 0);
   pictures.skyb.assign(kFramePixels, 0);

@@ -11,7 +11,6 @@
 inline constexpr const char* kLibraryFileName = "auto";
 
 // Buffer sizes, in entries, are those the pictures of the library have.
-inline constexpr int kBlobTablePixels = 256 * 256;
 inline constexpr int kLogoPixels = 100 * 35;
 inline constexpr int kNamePixels = 266 * 66;
 inline constexpr int kGreetsPixels = 640 * 1000;   // pages of 640 x 54 from the top
@@ -36,9 +35,8 @@ struct Pictures {
   Palette palette{};  // receives the palettes of the two indexed pictures; nothing reads it
 };
 
-// Opens the library (a missing one ends the program), allocates every buffer (the blob picture
-// first, unfilled: the caller builds it next) and reads no picture yet, so that the scenes can be
-// loaded from the library in between.
+// Opens the library (a missing one ends the program), allocates every buffer, builds the blob
+// picture and reads no picture yet, so that the scenes can be loaded from the library in between.
 void pictures_allocate(Pictures& pictures, const char* library_file_name = kLibraryFileName);
 
 // Reads the eight JPEG backgrounds, then the seven PCX pictures and the two indexed ones, each

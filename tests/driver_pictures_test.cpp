@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/blobs.h"
 #include "image/jpeg.h"
 #include "tests/program_exit_capture.h"
 #include "tests/temp_file.h"
@@ -121,7 +122,10 @@ TEST(PicturesRead, FillsEveryBufferFromItsMember) {
   for (std::size_t k = 0; k < pictures.kina.size(); ++k) ASSERT_EQ(pictures.kina[k], (k + 15) & 0xFF);
   for (std::size_t k = 0; k < pictures.barnet.size(); ++k) ASSERT_EQ(pictures.barnet[k], (k + 16) & 0xFF);
   EXPECT_EQ(pictures.palette, member_palette(16)) << "the shared palette is the last one read";
-  EXPECT_EQ(pictures.blob.size(), 65536u);
+  ASSERT_EQ(pictures.blob.size(), 65536u);
+  std::vector<std::uint8_t> blob(kBlobPixels);
+  blob_table_build(BlobPicture(blob.data(), kBlobPixels), kBlobProfileA, kBlobProfileB);
+  EXPECT_EQ(pictures.blob, blob) << "the blob picture is built at allocation";
   EXPECT_EQ(pictures.intensity.size(), 256000u);
 }
 
