@@ -1,9 +1,11 @@
-// Scene 5 of the timeline: stand-in frame until its drawing exists.
-#include <algorithm>
-
+// Scene 5 of the timeline, over "esso.jpg", with a strip scrolling across the middle.
+#include "driver/compose.h"
 #include "driver/demo.h"
 #include "driver/scenes.h"
 
-void scene_depth_frame(Demo& demo, float /*t*/) {
-  std::fill(demo.frame.begin(), demo.frame.end(), pixel_rgb(60, 120, 60));
+void scene_depth_frame(Demo& demo, float t) {
+  frame_copy(demo.frame, demo.pictures.esso);
+
+  strip_scroller(demo.frame, demo.pictures.scroll2, kScroll2Strip,
+                 strip_offset(kScroll2Strip.speed, t));
 }

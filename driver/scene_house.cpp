@@ -1,9 +1,11 @@
-// Scene 3 of the timeline: stand-in frame until its drawing exists.
-#include <algorithm>
-
+// Scene 3 of the timeline, over "hda.jpg", with a strip scrolling along the top.
+#include "driver/compose.h"
 #include "driver/demo.h"
 #include "driver/scenes.h"
 
-void scene_house_frame(Demo& demo, float /*t*/) {
-  std::fill(demo.frame.begin(), demo.frame.end(), pixel_rgb(120, 90, 60));
+void scene_house_frame(Demo& demo, float t) {
+  frame_copy(demo.frame, demo.pictures.hda);
+
+  strip_scroller(demo.frame, demo.pictures.scroll1, kScroll1Strip,
+                 strip_offset(kScroll1Strip.speed, t));
 }

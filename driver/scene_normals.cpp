@@ -1,9 +1,11 @@
-// Scene 8 of the timeline: stand-in frame until its drawing exists.
-#include <algorithm>
-
+// Scene 8 of the timeline, over "sinobj.jpg", with a strip scrolling across the middle.
+#include "driver/compose.h"
 #include "driver/demo.h"
 #include "driver/scenes.h"
 
-void scene_normals_frame(Demo& demo, float /*t*/) {
-  std::fill(demo.frame.begin(), demo.frame.end(), pixel_rgb(140, 40, 40));
+void scene_normals_frame(Demo& demo, float t) {
+  frame_copy(demo.frame, demo.pictures.sinobj);
+
+  strip_scroller(demo.frame, demo.pictures.scroll3, kScroll3Strip,
+                 strip_offset(kScroll3Strip.speed, t));
 }

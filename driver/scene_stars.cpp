@@ -1,11 +1,26 @@
-// Scene 7 of the timeline: stand-in frame until its drawing exists.
-#include <algorithm>
-
+// Scene 7 of the timeline, over "bar.jpg": a grey strip moving up the left edge, and the credit
+// pages fading in on the cues of the list the greetings scene started.
+#include "driver/compose.h"
 #include "driver/demo.h"
 #include "driver/scenes.h"
 
+namespace {
+
+constexpr int kCreditPages = 3;
+
+}  // namespace
+
 void scene_stars_begin(Demo& demo) { demo.credit_page = 0; }
 
-void scene_stars_frame(Demo& demo, float /*t*/) {
-  std::fill(demo.frame.begin(), demo.frame.end(), pixel_rgb(20, 20, 40));
+void scene_stars_frame(Demo& demo, float t) {
+  frame_copy(demo.frame, demo.pictures.bar);
+  vertical_strip(demo.frame, demo.pictures.kina, strip_offset(kVerticalStripSpeed, t));
+
+  if (cue_poll(demo.cues, demo.clock)) {
+    demo.cue_time = demo.clock.seconds;
+    ++demo.credit_page;
+  }
+  demo.credit_page %= kCreditPages;
+  overlay_keyed(demo.frame, caption_page(demo.pictures.credits, kCreditsCaption, demo.credit_page),
+                kCreditsCaption, cue_fade_weight(demo.clock.seconds - demo.cue_time));
 }
