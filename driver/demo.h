@@ -5,6 +5,7 @@
 #include "driver/blobs.h"
 #include "driver/pictures.h"
 #include "driver/timeline.h"
+#include "raytrace/raytrace.h"
 
 // Allocated once at start-up, before the timeline runs; nothing in it is allocated afterwards.
 struct Demo {
@@ -12,6 +13,11 @@ struct Demo {
   DepthBuffer depth{};  // every entry kDepthEmpty between frames
   MusicClock clock;
   Pictures pictures;
+
+  // The sphere scenes: A (ten spheres of the intro) is built before the timeline runs, B (five
+  // of the greetings) as its scene begins.
+  RayScene ray_a;
+  RayScene ray_b;
 
   // Caption cues shared by the greetings and the stars scenes.
   CueList cues;

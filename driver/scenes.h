@@ -4,6 +4,7 @@
 
 struct Demo;
 
+void scene_intro_build(Demo& demo);  // the intro's spheres, once before the timeline runs
 void scene_intro_frame(Demo& demo, float t);    // 1: dissolve, ray-cast spheres, logo
 void scene_sky_frame(Demo& demo, float t);      // 2: fogged sky scene, name caption
 void scene_house_frame(Demo& demo, float t);    // 3: house with circling camera, top scroller
