@@ -3,7 +3,25 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <string_view>
 
-bool console_key_waiting();
-std::uint8_t console_read_key();  // escape is 27, letters their ASCII bytes
-void console_write_char(char c);
+struct Machine;
+
+inline constexpr std::uint8_t kKeyEscape = 27;
+
+struct Console {
+  std::deque<std::uint8_t> keys;  // waiting keys, oldest first
+  // Set when the window was closed: from then on escape is always waiting, so every remaining
+  // scene ends at once and the program shuts down in order.
+  bool closed = false;
+};
+
+// Appends keys to the waiting ones (a script, or the capture tool's schedule).
+void console_push_keys(Console& console, std::string_view keys);
+// Behaves as though the window had been closed.
+void console_close(Console& console);
+
+bool console_key_waiting(Machine& machine);
+std::uint8_t console_read_key(Machine& machine);  // escape is 27, letters their ASCII bytes
+void console_write_char(char c);                  // straight to standard output, unbuffered order

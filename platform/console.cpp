@@ -1,0 +1,39 @@
+#include "platform/console.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "platform/display.h"
+#include "platform/machine.h"
+
+namespace {
+constexpr Uint32 kKeyPollMilliseconds = 10;
+}
+
+void console_push_keys(Console& console, std::string_view keys) {
+  for (char key : keys) console.keys.push_back(static_cast<std::uint8_t>(key));
+}
+
+void console_close(Console& console) { console.closed = true; }
+
+bool console_key_waiting(Machine& machine) {
+  display_pump(machine);
+  return machine.console.closed || !machine.console.keys.empty();
+}
+
+std::uint8_t console_read_key(Machine& machine) {
+  Console& console = machine.console;
+  // Like the DOS call, wait for a key while a window can deliver one; a headless console has
+  // nothing to wait for and answers 0.
+  while (console.keys.empty() && !console.closed && machine.window) {
+    display_pump(machine);
+    if (console.keys.empty() && !console.closed) SDL_Delay(kKeyPollMilliseconds);
+  }
+  if (console.keys.empty()) return console.closed ? kKeyEscape : 0;
+  const std::uint8_t key = console.keys.front();
+  console.keys.pop_front();
+  return key;
+}
+
+void console_write_char(char c) { std::fputc(c, stdout); }

@@ -1,0 +1,67 @@
+#include "platform/display.h"
+
+#include <cstring>
+
+#include "platform/machine.h"
+
+namespace {
+
+constexpr std::uint8_t expand5(std::uint32_t v) { return static_cast<std::uint8_t>(v << 3 | v >> 2); }
+constexpr std::uint8_t expand6(std::uint32_t v) { return static_cast<std::uint8_t>(v << 2 | v >> 4); }
+
+// One display row in the mode's format to Pixel32, fourth byte 0: the monitor never sees it.
+void read_row(const std::uint8_t* row, int bits, std::span<Pixel32> out) {
+  switch (bits) {
+    case 32:
+      for (Pixel32& p : out) {
+        p = pixel_rgb(row[2], row[1], row[0]);
+        row += 4;
+      }
+      return;
+    case 24:
+      for (Pixel32& p : out) {
+        p = pixel_rgb(row[2], row[1], row[0]);
+        row += 3;
+      }
+      return;
+    case 16:
+      for (Pixel32& p : out) {
+        const std::uint32_t w = row[0] | static_cast<std::uint32_t>(row[1]) << 8;
+        p = pixel_rgb(expand5(w >> 11), expand6(w >> 5 & 63), expand5(w & 31));
+        row += 2;
+      }
+      return;
+    case 15:
+      for (Pixel32& p : out) {
+        const std::uint32_t w = row[0] | static_cast<std::uint32_t>(row[1]) << 8;
+        p = pixel_rgb(expand5(w >> 10 & 31), expand5(w >> 5 & 31), expand5(w & 31));
+        row += 2;
+      }
+      return;
+    default:
+      for (Pixel32& p : out) {
+        p = pixel_rgb(*row, *row, *row);
+        ++row;
+      }
+      return;
+  }
+}
+
+}  // namespace
+
+bool display_read_picture(const Machine& machine, std::span<Pixel32> picture) {
+  const BiosState& state = machine.bios;
+  if (!state.graphics) return false;
+  const std::size_t width = state.mode.width;
+  const std::size_t height = state.mode.height;
+  if (picture.size() != width * height) return false;
+  const std::size_t bytes = static_cast<std::size_t>(bios_bytes_per_pixel(state.mode.bits));
+  const std::size_t pitch = static_cast<std::size_t>(state.scan_line_pixels) * bytes;
+  const std::size_t start = state.start_line * pitch + state.start_pixel * bytes;
+  // The BIOS keeps every accepted scan line length and display start inside the adapter memory.
+  if (start + (height - 1) * pitch + width * bytes > machine.video_memory.size()) return false;
+  for (std::size_t y = 0; y < height; ++y)
+    read_row(machine.video_memory.data() + start + y * pitch, state.mode.bits,
+             picture.subspan(y * width, width));
+  return true;
+}

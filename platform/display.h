@@ -1,0 +1,32 @@
+// The monitor behind the virtual adapter: it shows the linear frame buffer of the mode set, either
+// in an SDL2 window or nowhere (memory), and lets the host read the picture on show.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/types.h"
+
+struct Machine;
+
+enum class DisplayKind { kMemory, kWindow };
+
+// SDL handles of the window, defined where SDL is used.
+struct DisplayWindow;
+struct DisplayWindowDeleter {
+  void operator()(DisplayWindow* window) const;
+};
+
+// Called by the BIOS when a graphics mode has been set (opens the window) or the text mode is back
+// (closes it). False when the window cannot open; the BIOS then refuses the mode.
+bool display_mode_changed(Machine& machine);
+
+// Handles the window's events (keys into the console, resizing, Alt+Enter or F11 for fullscreen,
+// closing) and shows the frame buffer again once a refresh period has passed since the last time
+// (every time when force). Never waits. Without a window it does nothing.
+void display_pump(Machine& machine, bool force = false);
+
+// The picture on show, as Pixel32, row-major, in the mode's width x height (picture must hold
+// exactly that many pixels). Honours the scan line length and the display start; 8-bit modes come
+// out as grey levels of their index. False in text mode or when the size does not match.
+bool display_read_picture(const Machine& machine, std::span<Pixel32> picture);

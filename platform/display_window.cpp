@@ -1,0 +1,161 @@
+// The SDL2 window of the display: it opens when a graphics mode is set and closes at the text
+// mode, and shows the adapter memory scaled to the window with square pixels.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/machine.h"
+
+struct DisplayWindow {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int width = 0, height = 0;     // of the mode, and so of the texture
+  std::vector<Pixel32> picture;  // the adapter memory converted for the texture
+  Uint64 last_refresh = 0;       // SDL performance counter at the last refresh
+  Uint64 refresh_period = 0;     // performance counts per display refresh
+  bool fullscreen = false;
+};
+
+namespace {
+
+constexpr int kDefaultRefreshHz = 60;
+constexpr double kDesktopShare = 0.85;  // the window's first size leaves room for the desktop
+
+void destroy(DisplayWindow* w) {
+  if (w->texture) SDL_DestroyTexture(w->texture);
+  if (w->renderer) SDL_DestroyRenderer(w->renderer);
+  if (w->window) SDL_DestroyWindow(w->window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  delete w;
+}
+
+// The largest whole multiple of the mode that fits on the desktop.
+int first_scale(int width, int height) {
+  SDL_DisplayMode desktop;
+  if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return 1;
+  const int by_width = static_cast<int>(desktop.w * kDesktopShare) / width;
+  const int by_height = static_cast<int>(desktop.h * kDesktopShare) / height;
+  return std::max(1, std::min(by_width, by_height));
+}
+
+bool make_texture(DisplayWindow& w, int width, int height) {
+  if (w.texture) SDL_DestroyTexture(w.texture);
+  w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                width, height);
+  if (!w.texture) return false;
+  w.width = width;
+  w.height = height;
+  w.picture.assign(static_cast<std::size_t>(width) * height, 0);
+  // Logical size keeps the aspect ratio and letterboxes: pixels stay square at any window size.
+  SDL_RenderSetLogicalSize(w.renderer, width, height);
+  return true;
+}
+
+DisplayWindow* open_window(int width, int height) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  auto* w = new DisplayWindow;
+  const int scale = first_scale(width, height);
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  w->window = SDL_CreateWindow("dimsk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               width * scale, height * scale,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // No vsync: presenting must never hold up the frame loop; refreshes are paced by the clock.
+  if (w->window) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_ACCELERATED);
+  if (w->window && !w->renderer) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+  if (!w->renderer || !make_texture(*w, width, height)) {
+    destroy(w);
+    return nullptr;
+  }
+  SDL_DisplayMode mode;
+  const int hz = SDL_GetWindowDisplayMode(w->window, &mode) == 0 && mode.refresh_rate > 0
+                     ? mode.refresh_rate : kDefaultRefreshHz;
+  w->refresh_period = SDL_GetPerformanceFrequency() / static_cast<Uint64>(hz);
+  SDL_ShowCursor(SDL_DISABLE);
+  return w;
+}
+
+void refresh(Machine& machine, DisplayWindow& w) {
+  if (!display_read_picture(machine, w.picture)) return;
+  SDL_UpdateTexture(w.texture, nullptr, w.picture.data(), w.width * static_cast<int>(sizeof(Pixel32)));
+  SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(w.renderer);
+  SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
+  SDL_RenderPresent(w.renderer);
+  w.last_refresh = SDL_GetPerformanceCounter();
+}
+
+void toggle_fullscreen(DisplayWindow& w) {
+  w.fullscreen = !w.fullscreen;
+  SDL_SetWindowFullscreen(w.window, w.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+// A key as the DOS console reports it: escape 27, enter 13, letters and printable keys ASCII.
+int console_byte(const SDL_Keysym& key) {
+  const SDL_Keycode sym = key.sym;
+  if (sym == SDLK_ESCAPE) return 27;
+  if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) return 13;
+  if (sym == SDLK_BACKSPACE) return 8;
+  if (sym == SDLK_TAB) return 9;
+  if (sym >= 'a' && sym <= 'z') {
+    const bool upper = ((key.mod & KMOD_SHIFT) != 0) != ((key.mod & KMOD_CAPS) != 0);
+    return upper ? static_cast<int>(sym - 'a' + 'A') : static_cast<int>(sym);
+  }
+  if (sym >= ' ' && sym < 127) return static_cast<int>(sym);
+  return -1;
+}
+
+}  // namespace
+
+void DisplayWindowDeleter::operator()(DisplayWindow* window) const { destroy(window); }
+
+bool display_mode_changed(Machine& machine) {
+  if (machine.display != DisplayKind::kWindow) return true;
+  const BiosState& state = machine.bios;
+  if (!state.graphics) {
+    machine.window.reset();
+    return true;
+  }
+  if (machine.window) return make_texture(*machine.window, state.mode.width, state.mode.height);
+  machine.window.reset(open_window(state.mode.width, state.mode.height));
+  if (!machine.window) {
+    std::fprintf(stderr, "display: cannot open a window: %s\n", SDL_GetError());
+    return false;
+  }
+  display_pump(machine, true);
+  return true;
+}
+
+void display_pump(Machine& machine, bool force) {
+  if (!machine.window) return;
+  DisplayWindow& w = *machine.window;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT: console_close(machine.console); break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) console_close(machine.console);
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            event.window.event == SDL_WINDOWEVENT_EXPOSED)
+          force = true;
+        break;
+      case SDL_KEYDOWN: {
+        const SDL_Keysym& key = event.key.keysym;
+        const bool alt_enter = key.sym == SDLK_RETURN && (key.mod & KMOD_ALT);
+        if (alt_enter || key.sym == SDLK_F11) {
+          if (!event.key.repeat) toggle_fullscreen(w);
+          break;
+        }
+        const int byte = console_byte(key);
+        if (byte >= 0) machine.console.keys.push_back(static_cast<std::uint8_t>(byte));
+        break;
+      }
+      default: break;
+    }
+  }
+  if (force || SDL_GetPerformanceCounter() - w.last_refresh >= w.refresh_period) refresh(machine, w);
+}
