@@ -41,7 +41,8 @@ std::uint8_t blob_profile(int d2, float a, float b) {
 
 void blob_table_smooth(BlobPicture picture) {
   for (int n = kBlobSide; n < kBlobPixels - kBlobSide; ++n) {
-    const int sum = picture[n - kBlobSide] + picture[n - 1] + picture[n + 1] + picture[n + kBlobSide];
+    const int sum =
+        picture[n - kBlobSide] + picture[n - 1] + picture[n + 1] + picture[n + kBlobSide];
     picture[n] = static_cast<std::uint8_t>(sum >> 2);
   }
 }
@@ -74,8 +75,7 @@ void blob_draw(int x, int y, int size, ConstBlobPicture picture, IntensityPlane 
   for (int i = i_begin; i < i_end; ++i) {
     const int v = i * step;
     const std::uint8_t* source = picture.data() + ((v >> 8) & 255) * kBlobSide;
-    std::uint8_t* target =
-        plane.data() + static_cast<std::ptrdiff_t>(top + i) * kFrameWidth + left;
+    std::uint8_t* target = plane.data() + static_cast<std::ptrdiff_t>(top + i) * kFrameWidth + left;
     int u = u_begin;
     for (int j = j_begin; j < j_end; ++j) {
       target[j] = add_byte(target[j], source[u >> 8]);

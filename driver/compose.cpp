@@ -20,8 +20,7 @@ constexpr bool strip_fits(const StripLayout& layout) {
 
 static_assert(caption_fits(kLogoCaption) && caption_fits(kNameCaption) &&
               caption_fits(kGreetsCaption) && caption_fits(kCreditsCaption));
-static_assert(strip_fits(kScroll1Strip) && strip_fits(kScroll2Strip) &&
-              strip_fits(kScroll3Strip));
+static_assert(strip_fits(kScroll1Strip) && strip_fits(kScroll2Strip) && strip_fits(kScroll3Strip));
 
 // x mod m in 0 .. m - 1 for any sign of x.
 std::int64_t wrap_index(std::int64_t x, std::int64_t m) {
@@ -46,8 +45,8 @@ void frame_darken(FrameBuffer& frame, std::uint8_t v) {
   for (Pixel32& pixel : frame) pixel = darken(pixel, v);
 }
 
-std::span<const Pixel32> caption_page(std::span<const Pixel32> picture,
-                                      const CaptionLayout& layout, int page) {
+std::span<const Pixel32> caption_page(std::span<const Pixel32> picture, const CaptionLayout& layout,
+                                      int page) {
   if (page < 0) return {};
   const std::size_t page_pixels = static_cast<std::size_t>(layout.width) * layout.height;
   const std::size_t start = page_pixels * static_cast<std::size_t>(page);
@@ -100,7 +99,8 @@ void vertical_strip(FrameBuffer& frame, std::span<const std::uint8_t> strip, std
     if (start + row_bytes <= strip.size()) {
       const std::uint8_t* source = strip.data() + start;
       Pixel32* target = frame.data() + y * kFrameWidth;
-      for (int x = 0; x < kVerticalStripColumns; ++x) target[x] = add_saturate(target[x], source[x]);
+      for (int x = 0; x < kVerticalStripColumns; ++x)
+        target[x] = add_saturate(target[x], source[x]);
     }
     if (++row == kVerticalStripRows) row = 0;
   }

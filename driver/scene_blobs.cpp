@@ -1,4 +1,5 @@
-// Scene 4 of the timeline: a swarm of 200 glowing blobs, echoed into the quadrants, over "pbak.jpg".
+// Scene 4 of the timeline: a swarm of 200 glowing blobs, echoed into the quadrants, over
+// "pbak.jpg".
 #include <algorithm>
 #include <cmath>
 

@@ -1,13 +1,12 @@
 // Glowing blobs: the blob picture's profile and smoothing, blob drawing and clipping, the quadrant
 // echoes and the glow over the frame.
-#include "driver/blobs.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "driver/blobs.h"
 #include "driver/compose.h"
 
 namespace {
@@ -19,9 +18,8 @@ TEST(BlobTable, ProfileAlongARadius) {
   };
   // Distances 0, 10, 18, the end of the core at 19, 30, 60, 100, the flat rim from about 121.4 to
   // 128, and the corners beyond.
-  const Case cases[] = {{0, 196},     {100, 185},   {324, 163},   {361, 128},   {900, 92},
-                        {3600, 34},   {10000, 16},  {14746, 7},   {16384, 7},   {16385, 0},
-                        {32768, 0}};
+  const Case cases[] = {{0, 196},    {100, 185}, {324, 163}, {361, 128}, {900, 92}, {3600, 34},
+                        {10000, 16}, {14746, 7}, {16384, 7}, {16385, 0}, {32768, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(blob_profile(c.d2, kBlobProfileA, kBlobProfileB), c.entry) << "d2 " << c.d2;
   }
@@ -34,8 +32,8 @@ TEST(BlobTable, SmoothingPassReadsEntriesItHasAlreadySmoothed) {
   (*table)[n] = 255;
   (*table)[44] = 255;  // first row: read as a neighbour, never smoothed itself
   blob_table_smooth(*table);
-  EXPECT_EQ((*table)[n - 1], 255 / 4);              // saw the spike not yet smoothed
-  EXPECT_EQ((*table)[n], (255 / 4 + 255) / 4);      // left neighbour already smoothed, top is 255
+  EXPECT_EQ((*table)[n - 1], 255 / 4);          // saw the spike not yet smoothed
+  EXPECT_EQ((*table)[n], (255 / 4 + 255) / 4);  // left neighbour already smoothed, top is 255
   EXPECT_EQ((*table)[n + 1], ((255 / 4 + 255) / 4) / 4);
   // One row down, both the top and the left neighbour come already smoothed.
   EXPECT_EQ((*table)[n + 255], (255 / 4) / 4);

@@ -1,11 +1,11 @@
 // The compositing operations: pixel arithmetic, keyed captions, strip scrollers and the cue fade.
-#include "driver/compose.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+#include "driver/compose.h"
 
 namespace {
 
@@ -41,6 +41,43 @@ TEST(ComposePixel, SaturatingSumAndDifferencePerChannelWithZeroFourthByte) {
             pixel_rgb(255, 110, 100, 0));
   EXPECT_EQ(darken(pixel_rgb(50, 200, 80, 0x77), 80), pixel_rgb(0, 120, 0, 0));
   EXPECT_EQ(darken(pixel_rgb(50, 200, 80, 0x77), 0), pixel_rgb(50, 200, 80, 0));
+}
+
+// The packed operations against the per-channel rules, over every pair of channel values, each
+// channel of a pixel holding a different value so that a carry or borrow between lanes shows.
+TEST(ComposePixel, PackedArithmeticMatchesTheChannelRulesEverywhere) {
+  const auto spread = [](int x, int k) {
+    return pixel_rgb(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x * k + 91),
+                     static_cast<std::uint8_t>(255 - x), static_cast<std::uint8_t>(x ^ 0x5A));
+  };
+  const auto per_channel = [](Pixel32 a, Pixel32 b, auto rule) {
+    Pixel32 result = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      result |= static_cast<Pixel32>(rule(static_cast<int>((a >> shift) & 255),
+                                          static_cast<int>((b >> shift) & 255)))
+                << shift;
+    }
+    return result;
+  };
+  for (int x = 0; x < 256; ++x) {
+    for (int y = 0; y < 256; ++y) {
+      const Pixel32 a = spread(x, 3);
+      const Pixel32 b = spread(y, 5);
+      for (int w : {0, 1, 127, 128, 200, 255}) {
+        const Pixel32 expected = (a & 0xFF000000u) | per_channel(a, b, [w](int p, int q) {
+                                   return p + (((q - p) * w) >> 8);
+                                 });
+        ASSERT_EQ(blend_pixel(a, b, static_cast<std::uint8_t>(w)), expected)
+            << x << " " << y << " " << w;
+      }
+      ASSERT_EQ(add_saturate(a, b),
+                per_channel(a, b, [](int p, int q) { return std::min(p + q, 255); }));
+      const auto v = static_cast<std::uint8_t>(y);
+      ASSERT_EQ(add_saturate(a, v),
+                per_channel(a, b, [y](int p, int) { return std::min(p + y, 255); }));
+      ASSERT_EQ(darken(a, v), per_channel(a, b, [y](int p, int) { return std::max(p - y, 0); }));
+    }
+  }
 }
 
 struct KeyCase {
@@ -194,8 +231,8 @@ TEST(ComposeCue, FadeWeightRisesFromOneToItsPeakAndBack) {
     float age;
     int weight;
   };
-  const Case cases[] = {{0.0f, 1},   {0.1f, 51},  {0.2f, 93}, {0.3f, 120}, {0.38f, 127},
-                        {0.5f, 114}, {0.7f, 36},  {0.77f, 1}, {5.0f, 1},   {-2.0f, 1}};
+  const Case cases[] = {{0.0f, 1},   {0.1f, 51}, {0.2f, 93}, {0.3f, 120}, {0.38f, 127},
+                        {0.5f, 114}, {0.7f, 36}, {0.77f, 1}, {5.0f, 1},   {-2.0f, 1}};
   for (const Case& c : cases) EXPECT_EQ(cue_fade_weight(c.age), c.weight) << c.age;
 }
 

@@ -1,5 +1,5 @@
-// The glowing blobs scene: grey light over its picture, a fresh plane every frame, the swarm and its
-// echoes inside the band the motion allows.
+// The glowing blobs scene: grey light over its picture, a fresh plane every frame, the swarm and
+// its echoes inside the band the motion allows.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,8 +20,9 @@ class SceneBlobs : public ::testing::Test {
     p.intensity.assign(kFramePixels, 77);  // whatever the last frame left
     p.pbak.resize(kFramePixels);
     for (int i = 0; i < kFramePixels; ++i) {
-      p.pbak[i] = pixel_rgb(static_cast<std::uint8_t>(i % 97), static_cast<std::uint8_t>(40 + i % 50),
-                            static_cast<std::uint8_t>(i % 211));
+      p.pbak[i] =
+          pixel_rgb(static_cast<std::uint8_t>(i % 97), static_cast<std::uint8_t>(40 + i % 50),
+                    static_cast<std::uint8_t>(i % 211));
     }
   }
   std::unique_ptr<Demo> demo = std::make_unique<Demo>();
@@ -64,7 +65,8 @@ TEST_F(SceneBlobs, SwarmAndEchoesStayInsideTheirBand) {
       }
     }
     int middle = 0;
-    for (int x = 0; x < kFrameWidth; ++x) middle += demo->pictures.intensity[200 * kFrameWidth + x] != 0;
+    for (int x = 0; x < kFrameWidth; ++x)
+      middle += demo->pictures.intensity[200 * kFrameWidth + x] != 0;
     EXPECT_GT(middle, 0) << t;
   }
 }

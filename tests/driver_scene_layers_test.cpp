@@ -24,7 +24,8 @@ class SceneLayers : public ::testing::Test {
   void SetUp() override {
     Pictures& p = demo->pictures;
     std::uint32_t seed = 1;
-    for (std::vector<Pixel32>* background : {&p.skyb, &p.hda, &p.esso, &p.bar, &p.sinobj, &p.huset}) {
+    for (std::vector<Pixel32>* background :
+         {&p.skyb, &p.hda, &p.esso, &p.bar, &p.sinobj, &p.huset}) {
       *background = patterned(kFramePixels, seed++ * 0x10203u);
     }
     p.scroll1 = patterned(32 * 2096, 7);
@@ -33,16 +34,17 @@ class SceneLayers : public ::testing::Test {
     // The name caption: key colour (red 64) except a diagonal band.
     p.name.assign(266 * 66, pixel_rgb(64, 10, 10));
     for (int r = 0; r < 66; ++r) {
-      for (int c = r; c < r + 20; ++c) p.name[r * 266 + c] = pixel_rgb(250, 200, static_cast<std::uint8_t>(c));
+      for (int c = r; c < r + 20; ++c)
+        p.name[r * 266 + c] = pixel_rgb(250, 200, static_cast<std::uint8_t>(c));
     }
     // Three credit pages: green 0 (shown) with the page number in red; columns 0 to 9 keyed out.
     p.credits.resize(3 * 42 * 640);
     for (int row = 0; row < 3 * 42; ++row) {
       for (int x = 0; x < 640; ++x) {
-        p.credits[row * 640 + x] =
-            x < 10 ? pixel_rgb(0, 255, 0)
-                   : pixel_rgb(static_cast<std::uint8_t>(60 + 60 * (row / 42)), 0,
-                               static_cast<std::uint8_t>(x));
+        p.credits[row * 640 + x] = x < 10
+                                       ? pixel_rgb(0, 255, 0)
+                                       : pixel_rgb(static_cast<std::uint8_t>(60 + 60 * (row / 42)),
+                                                   0, static_cast<std::uint8_t>(x));
       }
     }
     p.kina.assign(36000, 0);
@@ -99,8 +101,8 @@ TEST_F(SceneLayers, StripScenesAddTheirStripIntoTheirBandOverTheirPicture) {
           if (r >= 0 && r < c.rows) {
             expected = add_saturate(expected, (*c.strip)[r * c.row_length + (x + offset) % c.wrap]);
           }
-          ASSERT_EQ(at(x, y), expected) << "rows from " << c.first_row << " t " << t << " at "
-                                        << x << "," << y;
+          ASSERT_EQ(at(x, y), expected)
+              << "rows from " << c.first_row << " t " << t << " at " << x << "," << y;
         }
       }
     }
@@ -123,11 +125,11 @@ TEST_F(SceneLayers, StarsStepCreditPagesOnCuesAndFadeThemIn) {
     float cue;  // seconds of the cue step the weight comes from
   };
   const Step steps[] = {
-      {0, 10.0f, 0, 3.0f},     // first poll of order 14 only re-arms the list
-      {0, 10.2f, 1, 10.2f},    // threshold 0
-      {8, 10.5f, 2, 10.5f},    // threshold 8
-      {8, 10.8f, 2, 10.5f},    // no step: the weight rises
-      {16, 11.0f, 0, 11.0f},   // third step wraps to page 0
+      {0, 10.0f, 0, 3.0f},    // first poll of order 14 only re-arms the list
+      {0, 10.2f, 1, 10.2f},   // threshold 0
+      {8, 10.5f, 2, 10.5f},   // threshold 8
+      {8, 10.8f, 2, 10.5f},   // no step: the weight rises
+      {16, 11.0f, 0, 11.0f},  // third step wraps to page 0
       {15, 11.2f, 0, 11.0f},
   };
   const Pictures& p = demo->pictures;
@@ -160,7 +162,8 @@ TEST_F(SceneLayers, StarsStripLightsTheLeftEdgeMovingUp) {
   const Pictures& p = demo->pictures;
   for (int y : {0, 169, 212, 399}) {
     for (int x : {0, 47}) {
-      ASSERT_EQ(at(x, y), add_saturate(p.bar[y * kFrameWidth + x], p.kina[((y + 160) % 720) * 48 + x]));
+      ASSERT_EQ(at(x, y),
+                add_saturate(p.bar[y * kFrameWidth + x], p.kina[((y + 160) % 720) * 48 + x]));
     }
     EXPECT_EQ(at(48, y), p.bar[y * kFrameWidth + 48]);
   }
@@ -176,11 +179,10 @@ TEST_F(SceneLayers, FinaleFadesToBlackFromTheFirstFrameOfItsLastOrder) {
     int darken_by;
   };
   const Step steps[] = {
-      {16, 100.0f, 0},  // order 16: never darkened, and the fade has not started
-      {17, 101.0f, 0},  // first frame of order 17: the fade starts here
+      {16, 100.0f, 0},   // order 16: never darkened, and the fade has not started
+      {17, 101.0f, 0},   // first frame of order 17: the fade starts here
       {17, 103.0f, 61},  // 0.12 x 2 s of the way: trunc(255 x 0.24)
-      {17, 109.0f, 244},
-      {17, 130.0f, 255},
+      {17, 109.0f, 244}, {17, 130.0f, 255},
   };
   for (const Step& s : steps) {
     demo->clock.order = s.order;

@@ -1,0 +1,155 @@
+// The compositing passes over one frame, each to be read against BM_memcpy_frame: a full-frame
+// blend toward a picture, a darken pass driven by an intensity map, one pass of glow echoes, the
+// whole glow, the blob swarm, a strip scroller, a keyed caption, and the scenes' frames.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/types.h"
+#include "driver/blobs.h"
+#include "driver/compose.h"
+#include "driver/demo.h"
+#include "driver/scenes.h"
+
+namespace {
+
+std::vector<Pixel32> noise_picture(std::size_t count, std::uint32_t seed) {
+  std::vector<Pixel32> pixels(count);
+  std::uint32_t x = seed;
+  for (Pixel32& p : pixels) {
+    x = x * 1664525u + 1013904223u;
+    p = x >> 8;
+  }
+  return pixels;
+}
+
+void count_frame_bytes(benchmark::State& state) {
+  state.SetBytesProcessed(state.iterations() * kFramePixels *
+                          static_cast<std::int64_t>(sizeof(Pixel32)));
+}
+
+void BM_blend_frame(benchmark::State& state) {
+  auto frame = std::make_unique<FrameBuffer>();
+  const std::vector<Pixel32> start = noise_picture(kFramePixels, 1);
+  const std::vector<Pixel32> picture = noise_picture(kFramePixels, 2);
+  std::copy(start.begin(), start.end(), frame->begin());
+  for (auto _ : state) {
+    for (int i = 0; i < kFramePixels; ++i) (*frame)[i] = blend_pixel((*frame)[i], picture[i], 232);
+    benchmark::DoNotOptimize(frame->data());
+    benchmark::ClobberMemory();
+  }
+  count_frame_bytes(state);
+}
+BENCHMARK(BM_blend_frame);
+
+// Darken by the excess of a map over a fade level, the shape of a dissolve.
+void BM_darken_by_map(benchmark::State& state) {
+  auto frame = std::make_unique<FrameBuffer>();
+  const std::vector<Pixel32> picture = noise_picture(kFramePixels, 3);
+  std::vector<std::uint8_t> map(kFramePixels);
+  for (int i = 0; i < kFramePixels; ++i) map[i] = static_cast<std::uint8_t>(i * 7 + i / 640);
+  const int fade = 80;
+  for (auto _ : state) {
+    for (int i = 0; i < kFramePixels; ++i) {
+      const int excess = map[i] - fade;
+      (*frame)[i] = darken(picture[i], static_cast<std::uint8_t>(excess > 0 ? excess : 0));
+    }
+    benchmark::DoNotOptimize(frame->data());
+    benchmark::ClobberMemory();
+  }
+  count_frame_bytes(state);
+}
+BENCHMARK(BM_darken_by_map);
+
+void BM_frame_darken(benchmark::State& state) {
+  auto frame = std::make_unique<FrameBuffer>();
+  const std::vector<Pixel32> picture = noise_picture(kFramePixels, 4);
+  std::copy(picture.begin(), picture.end(), frame->begin());
+  for (auto _ : state) {
+    frame_darken(*frame, 3);
+    benchmark::DoNotOptimize(frame->data());
+    benchmark::ClobberMemory();
+  }
+  count_frame_bytes(state);
+}
+BENCHMARK(BM_frame_darken);
+
+// One pass of echoes: the copy into the scratch plane and the four quadrants.
+void BM_echo_pass(benchmark::State& state) {
+  auto plane = std::make_unique<std::array<std::uint8_t, kFramePixels>>();
+  auto scratch = std::make_unique<GlowScratch>();
+  for (int i = 0; i < kFramePixels; ++i) (*plane)[i] = static_cast<std::uint8_t>(i % 61);
+  for (auto _ : state) {
+    std::copy(plane->begin(), plane->end(), scratch->begin());
+    quadrant_echo(0, 0, *scratch, *plane);
+    quadrant_echo(320, 0, *scratch, *plane);
+    quadrant_echo(0, 200, *scratch, *plane);
+    quadrant_echo(320, 200, *scratch, *plane);
+    benchmark::DoNotOptimize(plane->data());
+    benchmark::ClobberMemory();
+  }
+  count_frame_bytes(state);
+}
+BENCHMARK(BM_echo_pass);
+
+void BM_glow_apply(benchmark::State& state) {
+  auto plane = std::make_unique<std::array<std::uint8_t, kFramePixels>>();
+  auto scratch = std::make_unique<GlowScratch>();
+  auto swarm = std::make_unique<std::array<std::uint8_t, kFramePixels>>();
+  for (int i = 0; i < kFramePixels; ++i) (*swarm)[i] = static_cast<std::uint8_t>(i % 61);
+  auto frame = std::make_unique<FrameBuffer>();
+  for (auto _ : state) {
+    *plane = *swarm;
+    glow_apply(*plane, *scratch, *frame);
+    benchmark::DoNotOptimize(frame->data());
+    benchmark::ClobberMemory();
+  }
+  count_frame_bytes(state);
+}
+BENCHMARK(BM_glow_apply);
+
+// 200 blobs of sizes 35 to 65 spread over the plane.
+void BM_blob_swarm(benchmark::State& state) {
+  auto picture = std::make_unique<std::array<std::uint8_t, kBlobPixels>>();
+  blob_table_build(*picture, kBlobProfileA, kBlobProfileB);
+  auto plane = std::make_unique<std::array<std::uint8_t, kFramePixels>>();
+  for (auto _ : state) {
+    plane->fill(0);
+    for (int n = 0; n < 200; ++n) {
+      blob_draw(40 + (n * 37) % 560, 60 + (n * 53) % 280, 35 + n % 31, *picture, *plane);
+    }
+    benchmark::DoNotOptimize(plane->data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_blob_swarm);
+
+void BM_strip_scroller(benchmark::State& state) {
+  auto frame = std::make_unique<FrameBuffer>();
+  const std::vector<Pixel32> strip = noise_picture(64 * 1024, 5);
+  std::int64_t offset = 0;
+  for (auto _ : state) {
+    strip_scroller(*frame, strip, kScroll2Strip, offset);
+    offset += 7;
+    benchmark::DoNotOptimize(frame->data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_strip_scroller);
+
+void BM_overlay_credits_page(benchmark::State& state) {
+  auto frame = std::make_unique<FrameBuffer>();
+  std::vector<Pixel32> page = noise_picture(640 * 42, 6);
+  for (std::size_t i = 0; i < page.size(); i += 3) page[i] &= 0xFF00FFu;  // a third shown
+  for (auto _ : state) {
+    overlay_keyed(*frame, page, kCreditsCaption, 100);
+    benchmark::DoNotOptimize(frame->data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_overlay_credits_page);
+
+}  // namespace
