@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# fuzz.sh BUILD_DIR SECONDS: runs every fuzz target of BUILD_DIR for SECONDS seconds, all at once,
+# from seeds made of the generated library's small members and a few tiny pictures, and keeps each
+# target's corpus in BUILD_DIR/fuzz/NAME between runs. Exits non-zero if any target found a fault
+# (its reproducer is left in BUILD_DIR/fuzz/NAME-findings).
+set -euo pipefail
+
+build=${1:?usage: fuzz.sh BUILD_DIR SECONDS}
+seconds=${2:?usage: fuzz.sh BUILD_DIR SECONDS}
+work="$build/fuzz"
+seeds="$work/seeds"
+mkdir -p "$seeds/pcx" "$seeds/jpeg" "$seeds/library"
+
+# --- seeds -----------------------------------------------------------------------------------
+byte() { printf "\\x$(printf %02x "$1")"; }
+
+# library_entry NAME FILE: one library entry (name, zero, 32-bit little-endian size, data).
+library_entry() {
+  local size
+  size=$(stat -c %s "$2")
+  printf '%s\0' "$1"
+  byte $((size & 255)); byte $((size >> 8 & 255)); byte $((size >> 16 & 255)); byte $((size >> 24 & 255))
+  cat "$2"
+}
+
+# The members of the generated library, each into DIR/NAME when it is at most 64 KiB: the seeds
+# then look like what the readers see in a run.
+split_library() {
+  local library=$1 dir=$2 offset=0 total name size
+  total=$(stat -c %s "$library")
+  while [ "$offset" -lt "$total" ]; do
+    local -a bytes
+    read -r -a bytes < <(dd if="$library" iflag=skip_bytes,count_bytes skip="$offset" count=260 \
+                           status=none | od -An -tu1 -v | tr '\n' ' ')
+    name="" ; local i=0
+    while [ "$i" -lt "${#bytes[@]}" ] && [ "${bytes[$i]}" -ne 0 ]; do
+      name+=$(printf "\\x$(printf %02x "${bytes[$i]}")"); i=$((i + 1))
+    done
+    [ "$i" -ge $((${#bytes[@]} - 4)) ] && break  # a damaged library: stop at what is readable
+    size=$((bytes[i + 1] | bytes[i + 2] << 8 | bytes[i + 3] << 16 | bytes[i + 4] << 24))
+    offset=$((offset + i + 5))
+    if [ "$size" -le 65536 ] && [[ "$name" =~ ^[A-Za-z0-9._-]+$ ]]; then
+      dd if="$library" iflag=skip_bytes,count_bytes skip="$offset" count="$size" status=none \
+        > "$dir/$name"
+    fi
+    offset=$((offset + size))
+  done
+}
+
+members="$work/members"
+rm -rf "$members" && mkdir -p "$members"
+[ -s "$build/data/auto" ] && split_library "$build/data/auto" "$members"
+cp "$members"/*.pcx "$seeds/pcx/" 2>/dev/null || true
+cp "$members"/*.jpg "$seeds/jpeg/" 2>/dev/null || true
+
+# Tiny pictures of every kind the readers meet, so that a fresh checkout has seeds too.
+convert -size 16x8 gradient:red-blue -type TrueColor -alpha off "pcx:$seeds/pcx/tiny-rgb.pcx"
+convert -size 17x9 plasma:fractal -seed 7 -colors 40 -type Palette "pcx:$seeds/pcx/tiny-indexed.pcx"
+convert -size 24x16 gradient:yellow-navy "ppm:$work/tiny.ppm"
+cjpeg -quality 80 -outfile "$seeds/jpeg/tiny.jpg" "$work/tiny.ppm"
+cjpeg -progressive -outfile "$seeds/jpeg/tiny-progressive.jpg" "$work/tiny.ppm"
+cjpeg -grayscale -outfile "$seeds/jpeg/tiny-grey.jpg" "$work/tiny.ppm"
+cjpeg -sample 1x1 -restart 1 -outfile "$seeds/jpeg/tiny-444-restart.jpg" "$work/tiny.ppm"
+{
+  library_entry "intro.jpg" "$seeds/jpeg/tiny.jpg"
+  library_entry "" "$seeds/jpeg/tiny-grey.jpg"
+  library_entry "logo.pcx" "$seeds/pcx/tiny-rgb.pcx"
+} > "$seeds/library/three-members"
+printf 'logo.pcx\0\0\0\0\0' > "$seeds/library/empty-member"
+
+# --- runs ------------------------------------------------------------------------------------
+declare -A seed_dir=(
+  [library_find]="$seeds/library" [pcx_read]="$seeds/pcx" [pcx_read_indexed]="$seeds/pcx"
+  [library_read_jpeg]="$seeds/jpeg"
+)
+pids=() names=()
+for name in library_find pcx_read pcx_read_indexed library_read_jpeg; do
+  binary="$build/fuzz-$name"
+  [ -x "$binary" ] || { echo "fuzz.sh: $binary is missing" >&2; exit 1; }
+  mkdir -p "$work/$name" "$work/$name-findings"
+  # Libjpeg's warnings would flood the log: the targets' own output is closed (fd mask 3), the
+  # fuzzer's reports are not.
+  "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3 \
+    -print_final_stats=1 -artifact_prefix="$work/$name-findings/" \
+    "$work/$name" "${seed_dir[$name]}" > "$work/$name.log" 2>&1 &
+  pids+=($!) names+=("$name")
+done
+
+status=0
+for i in "${!pids[@]}"; do
+  name=${names[$i]}
+  if wait "${pids[$i]}"; then result="no finding"; else result="FOUND A FAULT"; status=1; fi
+  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/$name.log" | grep -o '[0-9]*$' || echo "?")
+  corpus=$(ls "$work/$name" | wc -l)
+  printf '%-20s %s: %s executions in %s s, corpus %s inputs (log %s)\n' \
+    "$name" "$result" "$runs" "$seconds" "$corpus" "$work/$name.log"
+done
+exit $status
