@@ -5,14 +5,19 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "core/fatal.h"
 #include "core/types.h"
 #include "driver/blobs.h"
 #include "driver/compose.h"
 #include "driver/demo.h"
+#include "driver/pictures.h"
 #include "driver/scenes.h"
+#include "driver/timeline.h"
+#include "video/present.h"
 
 namespace {
 
@@ -151,5 +156,66 @@ void BM_overlay_credits_page(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_overlay_credits_page);
+
+// --- The scenes' frames -------------------------------------------------------------------------
+//
+// Each scene composed at a fixed music time from the pictures of the data library "auto" in the
+// current directory (`make bench` runs in build/data) and presented at 32 bits.
+
+struct LoadFailed {};
+
+[[noreturn]] void throw_load_failed(int /*status*/) { throw LoadFailed{}; }
+
+// The demo record with every picture read, loaded once for all the scene benchmarks; null when the
+// library is not here or lacks a picture (the reader has said which).
+Demo* bench_demo() {
+  static std::unique_ptr<Demo> demo = [] {
+    std::unique_ptr<Demo> loaded;
+    if (!std::filesystem::exists(kLibraryFileName)) return loaded;
+    loaded = std::make_unique<Demo>();
+    program_set_exit_hook(throw_load_failed);
+    try {
+      pictures_allocate(loaded->pictures);
+      pictures_read(loaded->pictures);
+    } catch (const LoadFailed&) {
+      loaded.reset();
+    }
+    program_set_exit_hook(nullptr);
+    return loaded;
+  }();
+  return demo.get();
+}
+
+void BM_scene(benchmark::State& state, void (*scene_frame)(Demo&, float), std::uint8_t order,
+              float seconds) {
+  Demo* demo = bench_demo();
+  if (demo == nullptr) {
+    state.SkipWithError("needs the data library with its pictures in the current directory");
+    return;
+  }
+  std::vector<std::uint8_t> display(static_cast<std::size_t>(present_line_bytes(32)) *
+                                    kFrameHeight);
+  Presentation presentation{display.data(), 32, 0};
+  demo->clock.order = order;
+  demo->clock.seconds = seconds;
+  demo->cues = kCueListInitial;
+  demo->cue_time = seconds - 0.3f;  // a caption near its brightest
+  const float t = 0.2f * seconds;
+  for (auto _ : state) {
+    scene_frame(*demo, t);
+    present_frame(presentation, demo->frame);
+    benchmark::DoNotOptimize(display.data());
+    benchmark::ClobberMemory();
+  }
+  count_frame_bytes(state);
+}
+
+BENCHMARK_CAPTURE(BM_scene, sky, scene_sky_frame, 6, 40.0f);
+BENCHMARK_CAPTURE(BM_scene, house, scene_house_frame, 8, 50.0f);
+BENCHMARK_CAPTURE(BM_scene, blobs, scene_blobs_frame, 9, 60.0f);
+BENCHMARK_CAPTURE(BM_scene, depth, scene_depth_frame, 10, 70.0f);
+BENCHMARK_CAPTURE(BM_scene, stars, scene_stars_frame, 14, 100.0f);
+BENCHMARK_CAPTURE(BM_scene, normals, scene_normals_frame, 15, 110.0f);
+BENCHMARK_CAPTURE(BM_scene, torus_fading, scene_torus_frame, 17, 130.0f);
 
 }  // namespace
