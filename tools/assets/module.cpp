@@ -1,4 +1,6 @@
 #include "tools/assets/module.h"
 
-// Stand-in until the composition exists: an empty file, which the music kit rejects.
-std::vector<std::uint8_t> module_build() { return {}; }
+#include "tools/assets/song.h"
+#include "tools/assets/xm_writer.h"
+
+std::vector<std::uint8_t> module_build() { return xm_write(song_compose()); }

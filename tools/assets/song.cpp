@@ -1,0 +1,376 @@
+#include "tools/assets/song.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "tools/assets/song_kit.h"
+
+namespace {
+
+using Note = std::uint8_t;
+
+constexpr int kRowsPerBar = 16;
+constexpr int kBars = kSongRows / kRowsPerBar;
+constexpr int kEchoDelay = 3;  // rows
+constexpr std::uint8_t kArpMinor = 0x37;  // +3 and +7 semitones
+constexpr std::uint8_t kArpMajor = 0x47;  // +4 and +7
+constexpr std::uint8_t kLeadVibrato = 0x34;  // speed 3, depth 4
+constexpr std::uint8_t kGlide = 0x18;        // tone portamento speed
+constexpr int kVibratoAfter = 4;  // rows a note holds before its vibrato starts
+constexpr int kVibratoMinLength = 8;
+constexpr std::uint8_t kLeadFade = 0x61;  // volume column: slide down by 1 on every tick but the first
+// Tempo of the finale: it broadens bar by bar so that the last caption's fade ends before the
+// presentation does (the picture needs 8.33 s from the start of the last order to reach black).
+constexpr int kFinaleBpm[4] = {78, 72, 66, 66};
+constexpr int kLastBarBpm = 84;  // the last bar of the order before the finale
+
+// "C-4", "C#4", "Db4" or "C4" to an XM note number (1 is C-0).
+Note note(const char* name) {
+  static constexpr int kSemitones[7] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+  const char* p = name;
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  if (letter < 'A' || letter > 'G') throw std::invalid_argument(std::string("bad note ") + name);
+  int semitone = kSemitones[letter - 'A'];
+  ++p;
+  if (*p == '#') {
+    ++semitone;
+    ++p;
+  } else if (*p == 'b') {
+    --semitone;
+    ++p;
+  } else if (*p == '-') {
+    ++p;
+  }
+  if (*p < '0' || *p > '7' || p[1] != '\0') throw std::invalid_argument(std::string("bad note ") + name);
+  const int number = (*p - '0') * 12 + semitone + 1;
+  if (number < kXmNoteC0 || number > kXmNoteLast)
+    throw std::invalid_argument(std::string("note out of range ") + name);
+  return static_cast<Note>(number);
+}
+
+struct Chord {
+  const char* bass;
+  const char* pad[3];
+  bool major;
+};
+
+// Voiced close around middle C so that the pads move by steps.
+constexpr Chord kDm{"D-2", {"D-4", "F-4", "A-4"}, false};
+constexpr Chord kBb{"Bb1", {"D-4", "F-4", "Bb4"}, true};
+constexpr Chord kF{"F-2", {"C-4", "F-4", "A-4"}, true};
+constexpr Chord kC{"C-2", {"C-4", "E-4", "G-4"}, true};
+constexpr Chord kGm{"G-1", {"D-4", "G-4", "Bb4"}, false};
+constexpr Chord kA{"A-1", {"C#4", "E-4", "A-4"}, true};
+
+enum class Drums { kNone, kPulse, kHalf, kGroove, kDrive, kBuild };
+enum class Bass { kNone, kHold, kEighths, kDrive, kPedal };
+enum class Pads { kNone, kDark, kFull };
+
+struct Section {
+  Chord chords[kBars];
+  Drums drums;
+  Bass bass;
+  Pads pads;
+  const char* lead;  // "NOTE:ROWS ..." filling the 64 rows; "-" is a rest, "~" before a note glides
+  std::uint8_t lead_volume;
+  bool echo;
+  bool arp;
+  bool bells;
+  bool crash;   // a crash on the first row
+  bool fill;    // toms over the last beat
+  bool riser;   // a rush of noise over the last bar
+};
+
+constexpr const char* kThemeA =
+    "D5:4 A4:2 C5:2 D5:4 E5:2 F5:2  F5:6 E5:2 D5:4 C5:2 D5:2 "
+    "C5:6 A4:2 F4:4 G4:2 A4:2  G4:8 E4:4 G4:2 C5:2";
+constexpr const char* kThemeB =
+    "D5:4 Bb4:2 G4:2 Bb4:4 C5:2 D5:2  F5:6 D5:2 Bb4:4 C5:2 D5:2 "
+    "C5:4 A4:4 F5:4 E5:2 D5:2  C#5:8 E5:4 A4:4";
+constexpr const char* kThemeCadence =
+    "D5:4 A4:2 C5:2 D5:4 E5:2 F5:2  F5:6 E5:2 D5:4 C5:2 D5:2 "
+    "E5:6 G5:2 E5:4 D5:2 C5:2  C#5:8 E5:4 A5:4";
+constexpr const char* kSkyCall = "A4:12 D5:4  Bb4:12 G4:4  F4:8 D5:8  C#5:12 -:4";
+constexpr const char* kSkyAnswer = "A4:6 D5:2 F5:8  G5:6 F5:2 D5:4 Bb4:4  D5:8 F5:4 Bb5:4  A5:8 E5:4 C#5:4";
+constexpr const char* kHouse = "F5:4 D5:4 Bb4:4 D5:4  E5:4 G5:4 E5:4 C5:4  D5:8 F5:4 A5:4  A5:12 G5:2 F5:2";
+constexpr const char* kClimb =
+    "G4:2 Bb4:2 D5:2 G5:2 D5:2 Bb4:2 G4:2 Bb4:2  G4:2 Bb4:2 D5:2 G5:2 Bb5:4 G5:4 "
+    "A4:2 C#5:2 E5:2 A5:2 E5:2 C#5:2 A4:2 C#5:2  A4:2 C#5:2 E5:2 A5:2 C#6:4 E6:4";
+constexpr const char* kCredits = "D6:4 F5:4 Bb5:4 D6:4  E6:4 C6:4 G5:4 E5:4  F5:6 E5:2 D5:4 A5:4  C#6:8 A5:4 E5:4";
+constexpr const char* kBridge = "D5:16  C5:12 ~A4:4  Bb4:8 ~D5:8  C#5:16";
+constexpr const char* kFinale = "D5:4 A4:2 C5:2 D5:4 E5:2 F5:2  F5:6 E5:2 D5:4 F5:2 A5:2  Bb5:8 A5:4 G5:4  A5:12 -:4";
+constexpr const char* kEnding = "F5:8 D5:8  E5:8 C#5:8  D5:24 -:8";
+
+// The arc: a quiet opening of pads and bells, a groove from order 6, a breakdown at 9, the build
+// at 10, the peak with the caption stabs from 11 to 14, a half-time bridge at 15, the finale.
+const Section kSections[kSongOrders] = {
+    {{kDm, kBb, kF, kC}, Drums::kNone, Bass::kNone, Pads::kDark, nullptr, 0, false, false, true, false, false, false},
+    {{kDm, kBb, kF, kC}, Drums::kNone, Bass::kHold, Pads::kDark, nullptr, 0, false, false, true, false, false, false},
+    {{kDm, kBb, kF, kC}, Drums::kPulse, Bass::kHold, Pads::kDark, nullptr, 0, false, false, true, false, false, false},
+    {{kGm, kBb, kF, kA}, Drums::kPulse, Bass::kEighths, Pads::kFull, nullptr, 0, false, false, true, false, false, false},
+    {{kDm, kBb, kF, kC}, Drums::kHalf, Bass::kEighths, Pads::kFull, kThemeA, 40, false, false, false, false, false, false},
+    {{kGm, kBb, kF, kA}, Drums::kHalf, Bass::kEighths, Pads::kFull, kThemeB, 44, false, false, false, false, false, true},
+    {{kDm, kGm, kBb, kA}, Drums::kGroove, Bass::kDrive, Pads::kFull, kSkyCall, 44, true, true, false, true, false, false},
+    {{kDm, kGm, kBb, kA}, Drums::kGroove, Bass::kDrive, Pads::kFull, kSkyAnswer, 44, true, true, false, false, true, false},
+    {{kBb, kC, kDm, kDm}, Drums::kDrive, Bass::kDrive, Pads::kFull, kHouse, 46, true, true, false, true, true, false},
+    {{kBb, kGm, kDm, kA}, Drums::kHalf, Bass::kHold, Pads::kDark, nullptr, 0, false, true, true, true, false, false},
+    {{kGm, kGm, kA, kA}, Drums::kBuild, Bass::kPedal, Pads::kFull, kClimb, 40, true, true, false, false, false, true},
+    {{kDm, kBb, kF, kC}, Drums::kDrive, Bass::kDrive, Pads::kFull, kThemeA, 50, true, true, false, true, false, false},
+    {{kGm, kBb, kF, kA}, Drums::kDrive, Bass::kDrive, Pads::kFull, kThemeB, 50, true, true, false, false, false, false},
+    {{kDm, kBb, kC, kA}, Drums::kDrive, Bass::kDrive, Pads::kFull, kThemeCadence, 50, true, true, false, false, true, false},
+    {{kBb, kC, kDm, kA}, Drums::kGroove, Bass::kDrive, Pads::kFull, kCredits, 44, true, true, false, false, true, false},
+    {{kBb, kF, kGm, kA}, Drums::kHalf, Bass::kHold, Pads::kFull, kBridge, 46, true, false, true, true, false, false},
+    {{kDm, kBb, kGm, kA}, Drums::kDrive, Bass::kDrive, Pads::kFull, kFinale, 50, true, true, false, true, true, false},
+    {{kBb, kA, kDm, kDm}, Drums::kGroove, Bass::kHold, Pads::kFull, kEnding, 50, false, false, false, true, false, false},
+};
+
+XmCell& at(XmPattern& pattern, int row, int channel) {
+  return pattern.cells[static_cast<std::size_t>(row) * kSongChannels + channel];
+}
+
+std::uint8_t volume_byte(int volume) { return static_cast<std::uint8_t>(kXmVolumeSet + volume); }
+
+void play(XmPattern& pattern, int row, int channel, Note n, std::uint8_t instrument, int volume) {
+  if (row < 0 || row >= kSongRows) return;
+  XmCell& cell = at(pattern, row, channel);
+  cell.note = n;
+  cell.instrument = instrument;
+  cell.volume = volume_byte(volume);
+}
+
+void effect(XmPattern& pattern, int row, int channel, std::uint8_t number, std::uint8_t param) {
+  if (row < 0 || row >= kSongRows) return;
+  at(pattern, row, channel).effect = number;
+  at(pattern, row, channel).param = param;
+}
+
+void key_off(XmPattern& pattern, int row, int channel) {
+  if (row < 0 || row >= kSongRows) return;
+  XmCell& cell = at(pattern, row, channel);
+  cell = XmCell{};
+  cell.note = kXmKeyOff;
+}
+
+Note transpose(Note n, int semitones) { return static_cast<Note>(n + semitones); }
+
+const Chord& chord_at(const Section& section, int row) { return section.chords[row / kRowsPerBar]; }
+
+void write_drums(XmPattern& p, Drums drums) {
+  const Note c4 = note("C-4");
+  for (int bar = 0; bar < kBars; ++bar) {
+    const int base = bar * kRowsPerBar;
+    switch (drums) {
+      case Drums::kNone: break;
+      case Drums::kPulse:
+        play(p, base, kChanKick, c4, kInstKick, 44);
+        for (int r = 2; r < kRowsPerBar; r += 4) play(p, base + r, kChanHats, c4, kInstClosedHat, 26);
+        break;
+      case Drums::kHalf:
+        play(p, base, kChanKick, c4, kInstKick, 56);
+        play(p, base + 10, kChanKick, c4, kInstKick, 44);
+        play(p, base + 8, kChanSnare, c4, kInstSnare, 52);
+        for (int r = 0; r < kRowsPerBar; r += 2)
+          play(p, base + r, kChanHats, c4, kInstClosedHat, r % 4 == 2 ? 36 : 22);
+        break;
+      case Drums::kGroove:
+      case Drums::kDrive:
+      case Drums::kBuild:
+        for (int r = 0; r < kRowsPerBar; r += 4) play(p, base + r, kChanKick, c4, kInstKick, 60);
+        if (drums == Drums::kDrive && bar % 2 == 1) play(p, base + 14, kChanKick, c4, kInstKick, 40);
+        play(p, base + 4, kChanSnare, c4, kInstSnare, 56);
+        play(p, base + 12, kChanSnare, c4, kInstSnare, 56);
+        for (int r = 2; r < kRowsPerBar; r += 4) play(p, base + r, kChanHats, c4, kInstClosedHat, 40);
+        if (drums == Drums::kDrive)
+          for (int r = 1; r < kRowsPerBar; r += 2) play(p, base + r, kChanHats, c4, kInstClosedHat, 16);
+        if (bar % 2 == 1) play(p, base + 14, kChanHats, c4, kInstOpenHat, 34);
+        break;
+    }
+  }
+  if (drums == Drums::kBuild) {
+    // The snare closes in: eighths in the third bar, sixteenths swelling through the fourth.
+    for (int r = 32; r < 48; r += 2) play(p, r, kChanSnare, c4, kInstSnare, 36 + (r - 32));
+    for (int r = 48; r < 64; ++r) play(p, r, kChanSnare, c4, kInstSnare, 30 + 2 * (r - 48));
+  }
+}
+
+void write_bass(XmPattern& p, const Section& s) {
+  static constexpr int kEighths[8] = {0, 0, 12, 0, 0, 12, 0, 12};
+  static constexpr int kDrive[8] = {0, 0, 12, 0, 0, 7, 12, 7};
+  for (int bar = 0; bar < kBars; ++bar) {
+    const int base = bar * kRowsPerBar;
+    const Note root = note(s.chords[bar].bass);
+    switch (s.bass) {
+      case Bass::kNone: break;
+      case Bass::kHold: play(p, base, kChanBass, root, kInstBass, 52); break;
+      case Bass::kEighths:
+      case Bass::kDrive:
+        for (int i = 0; i < 8; ++i) {
+          const int step = s.bass == Bass::kDrive ? kDrive[i] : kEighths[i];
+          play(p, base + 2 * i, kChanBass, transpose(root, step), kInstBass, i % 2 == 0 ? 54 : 42);
+        }
+        break;
+      case Bass::kPedal:
+        for (int r = 0; r < kRowsPerBar; ++r)
+          play(p, base + r, kChanBass, root, kInstBass, r % 4 == 0 ? 56 : 36 + bar * 3);
+        break;
+    }
+  }
+}
+
+void write_pads(XmPattern& p, const Section& s) {
+  constexpr SongChannel kPads[3] = {kChanPad1, kChanPad2, kChanPad3};
+  if (s.pads == Pads::kNone) {
+    for (SongChannel c : kPads) key_off(p, 0, c);
+    return;
+  }
+  const std::uint8_t instrument = s.pads == Pads::kDark ? kInstDarkPad : kInstPad;
+  for (int bar = 0; bar < kBars; ++bar) {
+    if (bar > 0 && std::strcmp(s.chords[bar].bass, s.chords[bar - 1].bass) == 0) continue;
+    for (int v = 0; v < 3; ++v)
+      play(p, bar * kRowsPerBar, kPads[v], note(s.chords[bar].pad[v]), instrument, 44);
+  }
+}
+
+void write_arp(XmPattern& p, const Section& s) {
+  for (int r = 0; r < kSongRows; r += 2) {
+    const Chord& c = chord_at(s, r);
+    play(p, r, kChanArp, transpose(note(c.bass), 36), kInstPluck, r % 4 == 0 ? 40 : 28);
+    // The arpeggio runs through the triad on every tick; it must be given on each row.
+    effect(p, r, kChanArp, kXmArpeggio, c.major ? kArpMajor : kArpMinor);
+    effect(p, r + 1, kChanArp, kXmArpeggio, c.major ? kArpMajor : kArpMinor);
+  }
+}
+
+void write_bells(XmPattern& p, const Section& s) {
+  for (int bar = 0; bar < kBars; ++bar) {
+    const Chord& c = s.chords[bar];
+    const int base = bar * kRowsPerBar;
+    play(p, base, kChanAccent, transpose(note(c.pad[2]), 12), kInstBell, 40);
+    play(p, base + 6, kChanAccent, transpose(note(c.pad[1]), 12), kInstBell, 30);
+    play(p, base + 12, kChanAccent, transpose(note(c.pad[0]), 24), kInstBell, 24);
+  }
+}
+
+// The lead, and its echo a few rows later, softer, on its own channel.
+void write_lead(XmPattern& p, const Section& s) {
+  int row = 0;
+  const char* text = s.lead;
+  while (*text != '\0') {
+    while (*text == ' ') ++text;
+    if (*text == '\0') break;
+    const char* colon = std::strchr(text, ':');
+    if (colon == nullptr) throw std::invalid_argument(std::string("melody without length: ") + text);
+    std::string name(text, colon);
+    const int length = std::atoi(colon + 1);
+    text = colon + 1;
+    while (std::isdigit(static_cast<unsigned char>(*text))) ++text;
+    if (length <= 0 || row + length > kSongRows)
+      throw std::invalid_argument("melody does not fit its pattern: " + name);
+    if (name == "-") {
+      key_off(p, row, kChanLead);
+      if (s.echo) key_off(p, row + kEchoDelay, kChanEcho);
+    } else {
+      const bool glide = name[0] == '~';
+      const Note n = note(glide ? name.c_str() + 1 : name.c_str());
+      play(p, row, kChanLead, n, kInstLead, s.lead_volume);
+      if (glide) {
+        // Tone portamento: the note becomes the target the held pitch slides to.
+        for (int r = row; r < row + length && r < row + 4; ++r) effect(p, r, kChanLead, kXmTonePorta, kGlide);
+      } else if (length >= kVibratoMinLength) {
+        for (int r = row + kVibratoAfter; r < row + length; ++r) effect(p, r, kChanLead, kXmVibrato, kLeadVibrato);
+      }
+      if (s.echo) play(p, row + kEchoDelay, kChanEcho, n, kInstLead, s.lead_volume * 2 / 5);
+    }
+    row += length;
+  }
+  if (row != kSongRows) throw std::invalid_argument("melody shorter than its pattern");
+}
+
+void write_accents(XmPattern& p, const Section& s) {
+  const Note c4 = note("C-4");
+  for (int row : kSongAccentRows) {
+    const Chord& c = chord_at(s, row);
+    play(p, row, kChanAccent, transpose(note(c.bass), 24), c.major ? kInstStabMajor : kInstStabMinor, 64);
+    if (at(p, row, kChanKick).note == kXmNoteNone) play(p, row, kChanKick, c4, kInstKick, 52);
+  }
+  play(p, 21, kChanPerc, c4, kInstZap, 48);
+  play(p, 31, kChanPerc, c4, kInstCrash, 44);
+  play(p, 38, kChanPerc, c4, kInstZap, 48);
+}
+
+void write_fill(XmPattern& p) {
+  static constexpr const char* kToms[6] = {"A-4", "F-4", "D-4", "C-4", "A-3", "F-3"};
+  static constexpr int kRows[6] = {56, 58, 60, 61, 62, 63};
+  for (int i = 0; i < 6; ++i) play(p, kRows[i], kChanPerc, note(kToms[i]), kInstTom, 48 + i * 2);
+}
+
+// The last order: the tempo broadens bar by bar, and at row 32 the whole band strikes D minor,
+// which rings on while everything else falls silent.
+void write_ending(XmPattern& p) {
+  const Note c4 = note("C-4");
+  for (int bar = 0; bar < kBars; ++bar)
+    effect(p, bar * kRowsPerBar, kChanKick, kXmSetSpeed, static_cast<std::uint8_t>(kFinaleBpm[bar]));
+  for (int r = 33; r < kSongRows; ++r) {
+    for (SongChannel c : {kChanKick, kChanSnare, kChanHats, kChanPerc, kChanBass}) {
+      XmCell& cell = at(p, r, c);
+      cell.note = kXmNoteNone;
+      cell.instrument = 0;
+      cell.volume = 0;
+    }
+  }
+  play(p, 32, kChanKick, c4, kInstKick, 64);
+  play(p, 32, kChanPerc, c4, kInstCrash, 56);
+  play(p, 32, kChanAccent, note("D-4"), kInstStabMinor, 64);
+  play(p, 40, kChanAccent, note("A-5"), kInstBell, 36);
+  play(p, 48, kChanAccent, note("D-6"), kInstBell, 30);
+  // The held lead thins out slowly before it is released, its vibrato going on.
+  for (int r = 40; r < 56; r += 2) at(p, r, kChanLead).volume = kLeadFade;
+  key_off(p, 58, kChanBass);
+  for (SongChannel c : {kChanPad1, kChanPad2, kChanPad3}) key_off(p, 60, c);
+}
+
+XmPattern compose_pattern(int order) {
+  const Section& s = kSections[order];
+  XmPattern p;
+  p.rows = kSongRows;
+  p.cells.assign(static_cast<std::size_t>(kSongRows) * kSongChannels, XmCell{});
+  write_drums(p, s.drums);
+  write_bass(p, s);
+  write_pads(p, s);
+  if (s.lead != nullptr) write_lead(p, s);
+  else for (SongChannel c : {kChanLead, kChanEcho}) key_off(p, 0, c);
+  if (s.arp) write_arp(p, s);
+  if (s.bells) write_bells(p, s);
+  if (s.riser) play(p, 48, kChanPerc, note("C-4"), kInstRiser, 48);
+  if (s.fill) write_fill(p);
+  if (s.crash) play(p, 0, kChanPerc, note("C-4"), kInstCrash, 48);
+  if (order >= kSongFirstAccentOrder && order <= kSongLastAccentOrder) write_accents(p, s);
+  if (order == 0) {
+    effect(p, 0, kChanKick, kXmSetSpeed, kSongBpm);
+    effect(p, 0, kChanSnare, kXmSetSpeed, kSongSpeed);
+  }
+  if (order == kSongOrders - 2) effect(p, 48, kChanKick, kXmSetSpeed, kLastBarBpm);
+  if (order == kSongOrders - 1) write_ending(p);
+  return p;
+}
+
+}  // namespace
+
+XmSong song_compose() {
+  XmSong song;
+  song.name = "shadow";
+  // Players mimic the quirks of the tracker named here; both of our readers know this one.
+  song.tracker = "FastTracker v2.00";
+  song.channels = kSongChannels;
+  song.speed = kSongSpeed;
+  song.bpm = kSongBpm;
+  for (int order = 0; order < kSongOrders; ++order) {
+    song.orders.push_back(static_cast<std::uint8_t>(order));
+    song.patterns.push_back(compose_pattern(order));
+  }
+  song.instruments = song_kit();
+  return song;
+}
