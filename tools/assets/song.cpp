@@ -294,11 +294,21 @@ void write_accents(XmPattern& p, const Section& s) {
   for (int row : kSongAccentRows) {
     const Chord& c = chord_at(s, row);
     play(p, row, kChanAccent, transpose(note(c.bass), 24), c.major ? kInstStabMajor : kInstStabMinor, 64);
+    // A drum just before the stab would blunt it: push it onto the stab instead.
+    for (SongChannel c : {kChanKick, kChanSnare}) {
+      if (row > 0 && at(p, row - 1, c).note != kXmNoteNone && at(p, row, c).note == kXmNoteNone) {
+        at(p, row, c) = at(p, row - 1, c);
+        at(p, row - 1, c) = XmCell{};
+      }
+    }
     if (at(p, row, kChanKick).note == kXmNoteNone) play(p, row, kChanKick, c4, kInstKick, 52);
   }
-  play(p, 21, kChanPerc, c4, kInstZap, 48);
-  play(p, 31, kChanPerc, c4, kInstCrash, 44);
-  play(p, 38, kChanPerc, c4, kInstZap, 48);
+  // Crash and zap take turns under the stabs.
+  for (std::size_t i = 0; i < kSongAccentRows.size(); ++i) {
+    const int row = kSongAccentRows[i];
+    if (i % 2 == 0) play(p, row, kChanPerc, c4, kInstCrash, 44);
+    else play(p, row, kChanPerc, c4, kInstZap, 48);
+  }
 }
 
 void write_fill(XmPattern& p) {

@@ -154,7 +154,7 @@ std::vector<XmInstrument> song_kit() {
                                  {8.93, 0.12, 0.15}},
                                 2.0),
                      40, 170));
-  kit.push_back(struck("stab minor", stab_chord(4), 48, {{0, 64}, {8, 40}, {36, 16}, {80, 0}}));
-  kit.push_back(struck("stab major", stab_chord(5), 48, {{0, 64}, {8, 40}, {36, 16}, {80, 0}}));
+  kit.push_back(struck("stab minor", stab_chord(4), 60, {{0, 64}, {8, 40}, {36, 16}, {80, 0}}));
+  kit.push_back(struck("stab major", stab_chord(5), 60, {{0, 64}, {8, 40}, {36, 16}, {80, 0}}));
   return kit;
 }

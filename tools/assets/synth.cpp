@@ -64,6 +64,17 @@ FilterOut filter_step(Filter& f, double in) {
   return {v2, v1, in - f.damping * v1 - v2};
 }
 
+// A hit cut off while still sounding clicks: every one ends in a fade to silence over its last
+// fifth.
+void fade_tail(SynthSignal& signal) {
+  const std::size_t fade = signal.size() / 5;
+  const std::size_t start = signal.size() - fade;
+  for (std::size_t i = 0; i < fade; ++i) {
+    const double left = 1.0 - static_cast<double>(i + 1) / static_cast<double>(fade);
+    signal[start + i] *= left * left;
+  }
+}
+
 // tanh by its Padé form: soft saturation without the C library.
 double soft_clip(double x) {
   const double c = std::clamp(x, -3.0, 3.0);
@@ -206,6 +217,7 @@ SynthSignal synth_kick(const KickSpec& spec) {
     level *= decay;
     click_level *= click_decay;
   }
+  fade_tail(out);
   return out;
 }
 
@@ -248,6 +260,7 @@ SynthSignal synth_noise_hit(const NoiseHitSpec& spec) {
     out[i] = v;
     noise_level *= noise_decay;
   }
+  fade_tail(out);
   return out;
 }
 
@@ -269,6 +282,7 @@ SynthSignal synth_sweep(const SweepSpec& spec) {
     distance *= sweep;
     level *= decay;
   }
+  fade_tail(out);
   return out;
 }
 
@@ -308,5 +322,6 @@ SynthSignal synth_bell(double fundamental_hz, const std::vector<BellPartial>& pa
       level *= decay;
     }
   }
+  fade_tail(out);
   return out;
 }
