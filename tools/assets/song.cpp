@@ -295,10 +295,10 @@ void write_accents(XmPattern& p, const Section& s) {
     const Chord& c = chord_at(s, row);
     play(p, row, kChanAccent, transpose(note(c.bass), 24), c.major ? kInstStabMajor : kInstStabMinor, 64);
     // A drum just before the stab would blunt it: push it onto the stab instead.
-    for (SongChannel c : {kChanKick, kChanSnare}) {
-      if (row > 0 && at(p, row - 1, c).note != kXmNoteNone && at(p, row, c).note == kXmNoteNone) {
-        at(p, row, c) = at(p, row - 1, c);
-        at(p, row - 1, c) = XmCell{};
+    for (SongChannel drum : {kChanKick, kChanSnare}) {
+      if (row > 0 && at(p, row - 1, drum).note != kXmNoteNone && at(p, row, drum).note == kXmNoteNone) {
+        at(p, row, drum) = at(p, row - 1, drum);
+        at(p, row - 1, drum) = XmCell{};
       }
     }
     if (at(p, row, kChanKick).note == kXmNoteNone) play(p, row, kChanKick, c4, kInstKick, 52);
