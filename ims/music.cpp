@@ -44,7 +44,7 @@ struct Kit {
   Mixer mixer;
   TickLog log;
   DeviceClock clock;
-  std::uint64_t frozen_played = 0;  // the played count at music_stop, answered afterwards
+  std::atomic<std::uint64_t> frozen_played{0};  // the played count at music_stop, answered after
 
   std::thread silent_thread;  // the no-sound device's stand-in for an audio interrupt
   std::atomic<bool> silent_run{false};
@@ -169,7 +169,8 @@ bool device_choose(Kit& k, const MusicConfig& config, int& sdl_output) {
 }
 
 std::uint64_t kit_played(Kit& k) {
-  if (!k.playing.load(std::memory_order_acquire)) return k.frozen_played;
+  if (!k.playing.load(std::memory_order_acquire))
+    return k.frozen_played.load(std::memory_order_relaxed);
   if (k.device == MusicDevice::kOffline) return k.mixer.rendered.load(std::memory_order_acquire);
   return device_clock_played(k.clock, steady_now_ns());
 }
@@ -241,7 +242,7 @@ int module_play(XmModule& module) {
   // music_stop ends the player: a second play starts the module over from its first order.
   if (!module.player_started && !player_start(k, module)) return 0;
   k.module = &module;
-  k.frozen_played = 0;
+  k.frozen_played.store(0, std::memory_order_relaxed);
   mixer_start(k.mixer, module.context, k.log);
   device_clock_reset(k.clock, k.chunk, k.rate);
   // The first tick is logged before anything is heard, so the position is order 0, row 0.
@@ -304,7 +305,7 @@ void music_stop() {
     case MusicDevice::kDefault:
       break;
   }
-  k.frozen_played = played;
+  k.frozen_played.store(played, std::memory_order_relaxed);
   k.playing.store(false, std::memory_order_release);
   if (k.module != nullptr && k.module->player_started) {
     xmp_end_player(k.module->context);

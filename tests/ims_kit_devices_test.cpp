@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -22,17 +24,8 @@ constexpr std::uint64_t kTickSamples = 882;  // the fixture's 125 bpm at 44,100 
 // would, and checks every reading against the ones around it.
 void play_in_real_time(MusicDevice device) {
   const std::string path = xm_fixture_write("ims_devices.xm", xm_fixture_build(XmFixture{}));
-  MusicConfig config;
-  music_config_defaults(config);
-  config.device = device;
-  ASSERT_NE(music_init(config), 0);
-  auto file = module_file_create();
-  auto module = xm_module_create();
-  ASSERT_NE(module_file_open(*file, path.c_str()), 0);
-  ASSERT_EQ(xm_load(*module, *file), 0);
-  module_file_close(*file);
-  ASSERT_NE(module_upload_samples(*module), 0);
-  ASSERT_NE(module_play(*module), 0);
+  const std::unique_ptr<XmModule> module = xm_fixture_play(path, device);
+  ASSERT_NE(module, nullptr);
 
   const auto start = std::chrono::steady_clock::now();
   std::uint32_t last_timer = 0;
@@ -111,6 +104,57 @@ TEST(ImsKitDevices, TickLogFindsTheTickOfASampleAfterWrappingRound) {
     EXPECT_EQ(tick_log_position(*log, 10 * n + 9), expected) << n;
   }
   EXPECT_EQ(tick_log_position(*log, 10 * ticks + 1'000'000), ((ticks - 1) / 64 % 256) << 8 | (ticks - 1) % 64);
+}
+
+
+std::vector<std::int16_t> offline_samples(const std::string& path, std::size_t stereo_samples) {
+  const std::unique_ptr<XmModule> module = xm_fixture_play(path, MusicDevice::kOffline);
+  if (module == nullptr) return {};
+  std::vector<std::int16_t> out(stereo_samples * 2);
+  music_offline_render(out);
+  music_stop();
+  music_close();
+  return out;
+}
+
+TEST(ImsKitDevices, SdlRecordingIsTheOfflineStreamAndTheTimerMatchesWhatWasWritten) {
+  // SDL's disk output writes exactly the samples the device consumed.
+  const std::string path = xm_fixture_write("ims_disk.xm", xm_fixture_build(XmFixture{}));
+  const std::string recording = path + ".raw";
+  ASSERT_EQ(setenv("SDL_AUDIODRIVER", "disk", 1), 0);
+  ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1), 0);
+  const std::unique_ptr<XmModule> module = xm_fixture_play(path, MusicDevice::kSdlAudio);
+  ASSERT_NE(module, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  music_stop();
+  const std::uint32_t timer = music_timer();  // frozen where the music stopped
+  music_close();  // closes the recording
+
+  std::ifstream in(recording, std::ios::binary);
+  std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // SDL writes silence while the device is paused, before module_play and after music_stop:
+  // whole buffers of it, which the fixture's never-ending notes cannot be mistaken for.
+  constexpr std::size_t kBufferBytes = 8192;
+  const auto silent = [&raw](std::size_t at) {
+    return std::all_of(raw.begin() + static_cast<std::ptrdiff_t>(at),
+                       raw.begin() + static_cast<std::ptrdiff_t>(at + kBufferBytes),
+                       [](char c) { return c == 0; });
+  };
+  std::size_t start = 0;
+  std::size_t end = raw.size() / kBufferBytes * kBufferBytes;
+  while (start < end && silent(start)) start += kBufferBytes;
+  while (end > start && silent(end - kBufferBytes)) end -= kBufferBytes;
+  const std::size_t recorded = (end - start) / 4;
+  ASSERT_GT(recorded, 0u);
+  std::vector<std::int16_t> heard(recorded * 2);
+  std::memcpy(heard.data(), raw.data() + start, heard.size() * sizeof(std::int16_t));
+  EXPECT_EQ(heard, offline_samples(path, recorded));
+  // The timer stopped no further than what the device had written, and at most two device
+  // buffers (2,048 samples each) behind it: one being played, one being mixed.
+  const std::uint64_t timer_samples = timer * 44'100ull / 65'536;
+  EXPECT_LE(timer_samples, recorded);
+  EXPECT_GE(timer_samples + 2 * 2048 + 1, recorded);
+  std::remove(recording.c_str());
 }
 
 }  // namespace

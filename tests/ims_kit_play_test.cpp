@@ -16,23 +16,15 @@ constexpr int kRate = 44'100;
 
 // The kit set up on the offline device with one module loaded, uploaded and playing.
 struct OfflineRun {
-  std::unique_ptr<XmModule> module = xm_module_create();
+  std::unique_ptr<XmModule> module;
   bool ok = false;
 
-  explicit OfflineRun(const std::vector<std::uint8_t>& bytes) {
-    MusicConfig config;
-    music_config_defaults(config);
-    config.device = MusicDevice::kOffline;
-    const std::string path = xm_fixture_write("ims_offline.xm", bytes);
-    auto file = module_file_create();
-    ok = music_init(config) != 0 && module_file_open(*file, path.c_str()) != 0 &&
-         xm_load(*module, *file) == 0;
-    module_file_close(*file);
-    ok = ok && module_upload_samples(*module) != 0 && module_play(*module) != 0;
-  }
+  explicit OfflineRun(const std::vector<std::uint8_t>& bytes)
+      : module(xm_fixture_play(xm_fixture_write("ims_offline.xm", bytes), MusicDevice::kOffline)),
+        ok(module != nullptr) {}
   ~OfflineRun() {
     music_stop();
-    module_free(*module);
+    if (module) module_free(*module);
     music_close();
   }
 };
@@ -67,9 +59,6 @@ TEST(ImsKitPlay, PositionStartsAtTheFirstRowAndFollowsEveryTick) {
   }
 }
 
-}  // namespace
-
-namespace {
 
 std::vector<std::int16_t> render_in_slices(const std::vector<std::uint8_t>& bytes,
                                            std::size_t total, std::size_t slice) {

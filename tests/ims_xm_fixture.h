@@ -1,14 +1,18 @@
-// A tiny XM writer for the music kit's tests: a few patterns of a looping square-wave instrument,
-// with the speed, tempo and rows chosen by the test, so that where each tick falls is known.
+// A tiny XM writer for the music kit's tests and benchmark: a few patterns of a looping
+// square-wave instrument, with the speed, tempo, rows and channels chosen by the caller, so that
+// where each tick falls is known.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "ims/ims.h"
 
 struct XmFixturePattern {
   int rows = 16;
@@ -20,6 +24,7 @@ struct XmFixture {
   int bpm = 125;    // 125 bpm at 44,100 Hz gives ticks of exactly 882 samples
   std::vector<XmFixturePattern> patterns{{16, 0}, {16, 0}};
   std::vector<int> orders{0, 1};
+  int channels = 2;  // 2 to 32; every channel but the last plays notes
 };
 
 namespace xm_fixture_detail {
@@ -39,11 +44,11 @@ inline void put_text(std::vector<std::uint8_t>& out, const std::string& text, st
 
 }  // namespace xm_fixture_detail
 
-// The module's bytes: two channels, one instrument; every pattern starts a note on row 0 and
-// another in its middle row.
+// The module's bytes, one instrument; every pattern starts a note in each playing channel on row 0
+// and another in its middle row. The last channel carries the tempo change.
 inline std::vector<std::uint8_t> xm_fixture_build(const XmFixture& fixture) {
   using namespace xm_fixture_detail;
-  constexpr int kChannels = 2;
+  const int channels = fixture.channels;
   constexpr int kHeaderSize = 276;
   constexpr int kSampleLength = 64;
   std::vector<std::uint8_t> out;
@@ -56,7 +61,7 @@ inline std::vector<std::uint8_t> xm_fixture_build(const XmFixture& fixture) {
   put32(out, kHeaderSize);
   put16(out, static_cast<int>(fixture.orders.size()));
   put16(out, 0);  // restart position
-  put16(out, kChannels);
+  put16(out, channels);
   put16(out, static_cast<int>(fixture.patterns.size()));
   put16(out, 1);  // instruments
   put16(out, 1);  // linear frequency table
@@ -68,12 +73,13 @@ inline std::vector<std::uint8_t> xm_fixture_build(const XmFixture& fixture) {
   for (const XmFixturePattern& pattern : fixture.patterns) {
     std::vector<std::uint8_t> data;
     for (int row = 0; row < pattern.rows; ++row) {
-      for (int channel = 0; channel < kChannels; ++channel) {
-        const bool note = channel == 0 && (row == 0 || row == pattern.rows / 2);
-        const bool tempo = channel == 1 && row == 0 && pattern.bpm_change != 0;
+      for (int channel = 0; channel < channels; ++channel) {
+        const bool last = channel == channels - 1;
+        const bool note = !last && (row == 0 || row == pattern.rows / 2);
+        const bool tempo = last && row == 0 && pattern.bpm_change != 0;
         if (note) {
           put8(data, 0x80 | 0x01 | 0x02);  // note and instrument follow
-          put8(data, row == 0 ? 49 : 56);  // C-4, G-4
+          put8(data, (row == 0 ? 49 : 56) + 3 * channel);  // C-4, G-4, a chord over the channels
           put8(data, 1);
         } else if (tempo) {
           put8(data, 0x80 | 0x08 | 0x10);  // effect and parameter follow
@@ -126,8 +132,24 @@ inline std::vector<std::uint8_t> xm_fixture_build(const XmFixture& fixture) {
 // Writes bytes to a file of that name in the temporary folder and returns its path. The name is
 // made unique to the process, since ctest runs tests side by side.
 inline std::string xm_fixture_write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-  const std::string path = testing::TempDir() + std::to_string(getpid()) + "_" + name;
+  const std::string path =
+      (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name)).string();
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
+}
+
+// The kit's start-up as the demo does it, on the given device with the default configuration:
+// the playing module, or null when any step fails.
+inline std::unique_ptr<XmModule> xm_fixture_play(const std::string& path, MusicDevice device) {
+  MusicConfig config;
+  music_config_defaults(config);
+  config.device = device;
+  if (music_init(config) == 0) return nullptr;
+  auto file = module_file_create();
+  auto module = xm_module_create();
+  if (module_file_open(*file, path.c_str()) == 0 || xm_load(*module, *file) != 0) return nullptr;
+  module_file_close(*file);
+  if (module_upload_samples(*module) == 0 || module_play(*module) == 0) return nullptr;
+  return module;
 }
