@@ -16,7 +16,8 @@
 
 // Which device plays the music. Chosen on the set-up screen, or given by the host.
 enum class MusicDevice : std::uint8_t {
-  kDefault,  // the set-up screen's choice; without a terminal, SDL's default output
+  kDefault,  // the set-up screen's choice; without a terminal, SDL's default output, or no sound
+             // when SDL has no output to open
   kSdlAudio,
   kNoSound,  // no output; the music's clock still runs in real time
   kOffline,  // time advances only when the host renders the next slice (capture, tests)
@@ -61,7 +62,9 @@ struct XmModule {
 // 44,100 Hz, 16-bit, stereo, interpolation on, amplification 100, panning 100, reverb, chorus
 // and surround off, buffer setting 8192, set-up screen on, device chosen there.
 void music_config_defaults(MusicConfig& config);
-// Non-zero when a device is ready; 0 when none can be opened or the user quits the set-up screen.
+// Non-zero when a device is ready; 0 when the configuration cannot be played, the device asked
+// for cannot be opened, or the user quits the set-up screen ("Indoor Music System v0.6", shown
+// when setup_screen is on, the device is kDefault and standard input and output are a terminal).
 int music_init(const MusicConfig& config);
 
 std::unique_ptr<ModuleFile> module_file_create();
@@ -86,5 +89,5 @@ void music_close();
 // and counts them as played. Position and timer then stand at the first sample the next call will
 // produce, so a host that reads them, draws, then renders one frame's samples sees each frame at
 // its own start time. The same module and calls give the same bytes on every run. Writes silence
-// when the offline device is not playing. The size must be even.
+// when the offline device is not playing. An odd last element is left silent.
 void music_offline_render(std::span<std::int16_t> interleaved_stereo);

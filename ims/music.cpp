@@ -270,6 +270,8 @@ void music_offline_render(std::span<std::int16_t> interleaved_stereo) {
     std::fill(interleaved_stereo.begin(), interleaved_stereo.end(), std::int16_t{0});
     return;
   }
+  // An odd element would be half a stereo sample: it stays silent.
+  if (interleaved_stereo.size() % 2 != 0) interleaved_stereo.back() = 0;
   mixer_render(k.mixer, interleaved_stereo);
   mixer_prefetch(k.mixer);
 }

@@ -85,7 +85,7 @@ SetupAction setup_screen_key(SetupScreen& screen, int key) {
 }
 
 std::string setup_screen_text(const SetupScreen& screen) {
-  std::string text = std::string(kBanner) + "\r\n\r\nSound device:\r\n";
+  std::string text = std::string(kBanner) + "\n\nSound device:\n";
   for (std::size_t i = 0; i < screen.entries.size(); ++i) {
     const bool chosen = static_cast<int>(i) == screen.selected;
     text += chosen ? " > " : "   ";
@@ -95,9 +95,9 @@ std::string setup_screen_text(const SetupScreen& screen) {
     } else {
       text += "   ";
     }
-    text += screen.entries[i].label + "\r\n";
+    text += screen.entries[i].label + "\n";
   }
-  text += "\r\nUp/Down or 1-9: choose   Enter: start   Esc or Q: quit\r\n";
+  text += "\nUp/Down or 1-9: choose   Enter: start   Esc or Q: quit\n";
   return text;
 }
 
