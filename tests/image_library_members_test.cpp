@@ -1,0 +1,138 @@
+// Every picture of the generated library, decoded by our readers, equals what independent
+// decoders (ImageMagick for PCX, djpeg for JPEG) make of the same member.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image/jpeg.h"
+#include "image/pcx.h"
+#include "tests/temp_file.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes read_whole_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Entry {
+  std::string name;
+  Bytes data;
+};
+
+// Walks the library's entries on its own, without the engine's lookup.
+std::vector<Entry> library_entries(const Bytes& file) {
+  std::vector<Entry> entries;
+  std::size_t at = 0;
+  while (at < file.size()) {
+    Entry entry;
+    while (at < file.size() && file[at] != 0) entry.name += static_cast<char>(file[at++]);
+    if (at + 5 > file.size()) {
+      ADD_FAILURE() << "library cut inside the entry of " << entry.name;
+      break;
+    }
+    const std::size_t size = file[at + 1] | file[at + 2] << 8 | file[at + 3] << 16 |
+                             static_cast<std::size_t>(file[at + 4]) << 24;
+    at += 5;
+    if (size > file.size() - at) {
+      ADD_FAILURE() << "member " << entry.name << " runs past the end of the library";
+      break;
+    }
+    entry.data.assign(file.begin() + at, file.begin() + at + size);
+    at += size;
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+bool ends_with(const std::string& s, const char* suffix) {
+  const std::string t = suffix;
+  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+Bytes run_to_file(const std::string& command, const std::string& output) {
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return read_whole_file(output);
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+void check_pcx(const std::string& path, const Bytes& data) {
+  ASSERT_GE(data.size(), static_cast<std::size_t>(kPcxHeaderSize));
+  const int width = (data[8] | data[9] << 8) - (data[4] | data[5] << 8) + 1;
+  const int height = (data[10] | data[11] << 8) - (data[6] | data[7] << 8) + 1;
+  const int stride = data[66] | data[67] << 8;
+  const std::string rgb = temp_path("magick.rgb").string();
+  const Bytes expected =
+      run_to_file("convert '" + path + "' -depth 8 'rgb:" + rgb + "'", rgb);
+  ASSERT_EQ(expected.size(), static_cast<std::size_t>(width) * height * 3);
+
+  std::vector<Pixel32> picture(static_cast<std::size_t>(stride) * height);
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  pcx_read(file.get(), picture);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* e = &expected[(static_cast<std::size_t>(y) * width + x) * 3];
+      ASSERT_EQ(picture[static_cast<std::size_t>(y) * stride + x], pixel_rgb(e[0], e[1], e[2]))
+          << "pixel " << x << ", " << y;
+    }
+  }
+  if (data[65] != 1) return;
+  std::vector<std::uint8_t> indices(picture.size());
+  Palette palette{};
+  file.reset(std::fopen(path.c_str(), "rb"));
+  pcx_read_indexed(file.get(), indices, palette);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int i = indices[static_cast<std::size_t>(y) * stride + x] * 3;
+      const std::uint8_t* e = &expected[(static_cast<std::size_t>(y) * width + x) * 3];
+      ASSERT_EQ(pixel_rgb(palette[i], palette[i + 1], palette[i + 2]), pixel_rgb(e[0], e[1], e[2]));
+    }
+  }
+}
+
+void check_jpeg(const std::string& path) {
+  const std::string pnm = temp_path("djpeg.pnm").string();
+  const Bytes file = run_to_file("djpeg -pnm -outfile '" + pnm + "' '" + path + "'", pnm);
+  std::istringstream in(std::string(file.begin(), file.end()));
+  std::string magic;
+  int width = 0, height = 0, maximum = 0;
+  in >> magic >> width >> height >> maximum;
+  in.get();
+  ASSERT_EQ(magic, "P6") << "a colour picture";
+  const Bytes expected(file.begin() + in.tellg(), file.end());
+  Bytes packed(expected.size());
+  ASSERT_EQ(jpeg_read_file(path.c_str(), packed), 1);
+  EXPECT_TRUE(packed == expected) << width << " x " << height;
+}
+
+TEST(LibraryMembers, EveryGeneratedPictureAgreesWithIndependentDecoders) {
+  const Bytes library = read_whole_file(std::string(DIMSK_DATA_DIR) + "/auto");
+  if (library.empty()) GTEST_SKIP() << "the generated library is still empty";
+  int pictures = 0;
+  for (const Entry& entry : library_entries(library)) {
+    SCOPED_TRACE(entry.name);
+    const bool pcx = ends_with(entry.name, ".pcx");
+    if (!pcx && !ends_with(entry.name, ".jpg")) continue;
+    const std::string path = write_temp_file(pcx ? "member.pcx" : "member.jpg", entry.data).string();
+    if (pcx) {
+      check_pcx(path, entry.data);
+    } else {
+      check_jpeg(path);
+    }
+    ++pictures;
+  }
+  EXPECT_GE(pictures, 17) << "the run reads nine PCX and eight JPEG pictures";
+}
+
+}  // namespace
