@@ -142,7 +142,7 @@ void jpeg_write_file(const char* file_name, int quality, std::span<const std::ui
   jpeg_check_source(rgb, width, height);
   jpeg_compress_struct cinfo{};
   JpegErrorJump error{};
-  std::FILE* file = nullptr;
+  std::FILE* volatile file = nullptr;  // set after setjmp and read after a jump back
   cinfo.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = jpeg_error_jump;
   if (setjmp(error.jump)) {
