@@ -159,8 +159,7 @@ bool device_choose(Kit& k, const MusicConfig& config, int& sdl_output) {
   k.device = MusicDevice::kSdlAudio;
   if (!config.setup_screen || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return true;
   const bool sdl = sdl_audio_start(k);
-  SetupScreen screen = setup_screen_create(sdl ? sdl_output_names() : std::vector<std::string>{});
-  if (!sdl) screen.selected = static_cast<int>(screen.entries.size()) - 1;
+  SetupScreen screen = setup_screen_create(sdl, sdl ? sdl_output_names() : std::vector<std::string>{});
   if (setup_screen_ask(screen) != SetupAction::kStart) return false;
   const SetupEntry& entry = screen.entries[static_cast<std::size_t>(screen.selected)];
   k.device = entry.device;

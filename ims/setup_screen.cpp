@@ -53,11 +53,13 @@ int read_key() {
 
 }  // namespace
 
-SetupScreen setup_screen_create(const std::vector<std::string>& sdl_outputs) {
+SetupScreen setup_screen_create(bool sdl_audio, const std::vector<std::string>& sdl_outputs) {
   SetupScreen screen;
-  screen.entries.push_back({"Default sound output", MusicDevice::kSdlAudio, -1});
-  for (std::size_t i = 0; i < sdl_outputs.size(); ++i)
-    screen.entries.push_back({sdl_outputs[i], MusicDevice::kSdlAudio, static_cast<int>(i)});
+  if (sdl_audio) {
+    screen.entries.push_back({"Default sound output", MusicDevice::kSdlAudio, -1});
+    for (std::size_t i = 0; i < sdl_outputs.size(); ++i)
+      screen.entries.push_back({sdl_outputs[i], MusicDevice::kSdlAudio, static_cast<int>(i)});
+  }
   screen.entries.push_back({"No sound", MusicDevice::kNoSound, -1});
   return screen;
 }

@@ -29,8 +29,9 @@ enum SetupKey : int {
   kSetupKeyEscape = 27,
 };
 
-// SDL's default output, each named output, and no sound; the default output is selected.
-SetupScreen setup_screen_create(const std::vector<std::string>& sdl_outputs);
+// With SDL audio: SDL's default output, each named output, and no sound, the default output
+// selected. Without it: no sound alone.
+SetupScreen setup_screen_create(bool sdl_audio, const std::vector<std::string>& sdl_outputs);
 // Moves the selection (arrows, or a digit picks an entry) or ends the screen.
 SetupAction setup_screen_key(SetupScreen& screen, int key);
 // The whole screen as it is drawn: banner, entries with the selection marked, the keys.

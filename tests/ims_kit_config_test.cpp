@@ -76,7 +76,10 @@ TEST(ImsKitConfig, WithoutATerminalTheSetUpScreenIsSkipped) {
 }
 
 TEST(ImsKitSetupScreen, ListsTheDevicesUnderTheBanner) {
-  const SetupScreen screen = setup_screen_create({"Speakers", "Headphones"});
+  const SetupScreen without_sdl = setup_screen_create(false, {});
+  ASSERT_EQ(without_sdl.entries.size(), 1u);
+  EXPECT_EQ(without_sdl.entries[0].device, MusicDevice::kNoSound);
+  const SetupScreen screen = setup_screen_create(true, {"Speakers", "Headphones"});
   ASSERT_EQ(screen.entries.size(), 4u);
   EXPECT_EQ(screen.entries[1].device, MusicDevice::kSdlAudio);
   EXPECT_EQ(screen.entries[2].sdl_output, 1);
@@ -105,7 +108,7 @@ TEST(ImsKitSetupScreen, KeysMoveTheSelectionStartOrQuit) {
       {{kSetupKeyDown, 'q'}, SetupAction::kQuit, 1},
   };
   for (const Case& c : cases) {
-    SetupScreen screen = setup_screen_create({"Speakers"});
+    SetupScreen screen = setup_screen_create(true, {"Speakers"});
     SetupAction action = SetupAction::kNone;
     for (int key : c.keys) action = setup_screen_key(screen, key);
     EXPECT_EQ(action, c.last) << c.keys.size() << " keys";

@@ -80,12 +80,27 @@ TEST(ImsKitLoad, OperationsOutOfOrderFail) {
   EXPECT_EQ(module_play(*module), 0) << "freed";
 }
 
-TEST(ImsKitLoad, GeneratedModuleLoadsOnceItExists) {
+TEST(ImsKitLoad, GeneratedModuleLoadsAndPlaysTheSameOnEveryRun) {
   std::ifstream in(DIMSK_DATA_DIR "/shadow.xm", std::ios::binary);
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
   if (bytes.empty()) GTEST_SKIP() << "the generated module is still empty";
-  EXPECT_EQ(load_bytes(bytes), 0);
+  ASSERT_EQ(load_bytes(bytes), 0);
+  // Five seconds of capture at 60 fps, twice from fresh starts: the same bytes, and music.
+  std::vector<std::int16_t> runs[2];
+  for (std::vector<std::int16_t>& run : runs) {
+    auto module = xm_fixture_play(DIMSK_DATA_DIR "/shadow.xm", MusicDevice::kOffline);
+    ASSERT_NE(module, nullptr);
+    std::vector<std::int16_t> frame(735 * 2);
+    for (int i = 0; i < 5 * 60; ++i) {
+      music_offline_render(frame);
+      run.insert(run.end(), frame.begin(), frame.end());
+    }
+    music_stop();
+    music_close();
+  }
+  EXPECT_EQ(runs[0], runs[1]);
+  EXPECT_NE(runs[0], std::vector<std::int16_t>(runs[0].size(), 0));
 }
 
 }  // namespace
