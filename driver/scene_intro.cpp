@@ -7,6 +7,7 @@
 
 #include "driver/compose.h"
 #include "driver/demo.h"
+#include "driver/scene_intro.h"
 #include "driver/scenes.h"
 #include "raytrace/raytrace.h"
 
@@ -37,24 +38,6 @@ constexpr Pixel32 kIntroBackground = pixel_rgb(255, 255, 255);
 constexpr std::int32_t kSphereKind = 0;
 constexpr double kSqrt2 = 1.4142135623731;
 
-// The dissolve level: 80 - 80 sin(3.3t - cos 2t), between 0 and 160.
-int intro_fade(double t) {
-  const int fade = static_cast<int>(80.0 - 80.0 * std::sin(3.3 * t - std::cos(2.0 * t)));
-  return std::clamp(fade, 0, 255);
-}
-
-// The picture into the frame, each pixel darkened by how far its map value stands above the fade
-// level, in one pass: where the map is at or below the level the picture shows unchanged. Pixels
-// past the end of a shorter picture or map keep what the frame holds.
-void intro_dissolve(FrameBuffer& frame, std::span<const Pixel32> picture,
-                    std::span<const std::uint8_t> map, int fade) {
-  const std::size_t count = std::min({frame.size(), picture.size(), map.size()});
-  for (std::size_t i = 0; i < count; ++i) {
-    const int excess = map[i] - fade;
-    frame[i] = darken(picture[i], static_cast<std::uint8_t>(excess > 0 ? excess : 0));
-  }
-}
-
 // The eye circles the spheres below them (y from -1300 to -300), swinging in and out.
 RayVector intro_eye(double t) {
   const double u = t * kSqrt2;
@@ -64,6 +47,20 @@ RayVector intro_eye(double t) {
 }
 
 }  // namespace
+
+int intro_fade(double t) {
+  const int fade = static_cast<int>(80.0 - 80.0 * std::sin(3.3 * t - std::cos(2.0 * t)));
+  return std::clamp(fade, 0, 255);
+}
+
+void intro_dissolve(FrameBuffer& frame, std::span<const Pixel32> picture,
+                    std::span<const std::uint8_t> map, int fade) {
+  const std::size_t count = std::min({frame.size(), picture.size(), map.size()});
+  for (std::size_t i = 0; i < count; ++i) {
+    const int excess = map[i] - fade;
+    frame[i] = darken(picture[i], static_cast<std::uint8_t>(excess > 0 ? excess : 0));
+  }
+}
 
 void scene_intro_build(Demo& demo) {
   RayScene& scene = demo.ray_a;

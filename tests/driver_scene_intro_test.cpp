@@ -6,9 +6,11 @@
 #include <memory>
 #include <numbers>
 #include <set>
+#include <vector>
 
 #include "driver/compose.h"
 #include "driver/demo.h"
+#include "driver/scene_intro.h"
 #include "driver/scenes.h"
 
 namespace {
@@ -57,6 +59,41 @@ std::set<Pixel32> intro_sphere_colours(const Demo& demo) {
   std::set<Pixel32> colours;
   for (int i = 0; i < demo.ray_a.sphere_count; ++i) colours.insert(demo.ray_a.spheres[i].colour);
   return colours;
+}
+
+struct DissolveCase {
+  int fade;
+  std::uint8_t map;
+  Pixel32 picture;
+  Pixel32 expected;
+};
+
+// The darkening is the map's excess over the fade level, nothing at or below it.
+TEST(SceneIntro, DissolveDarkensByTheExcessOverTheFade) {
+  const DissolveCase cases[] = {
+      {0, 255, pixel_rgb(255, 255, 255), pixel_rgb(0, 0, 0)},   // fully dark at the map's top
+      {0, 40, pixel_rgb(200, 30, 41, 0x77), pixel_rgb(160, 0, 1)},  // per channel, at least 0
+      {0, 0, pixel_rgb(9, 8, 7, 0x77), pixel_rgb(9, 8, 7)},     // darken writes fourth byte 0
+      {160, 160, pixel_rgb(100, 100, 100), pixel_rgb(100, 100, 100)},  // at the level: unchanged
+      {160, 161, pixel_rgb(100, 100, 100), pixel_rgb(99, 99, 99)},
+      {160, 255, pixel_rgb(100, 100, 100), pixel_rgb(5, 5, 5)},
+      {90, 20, pixel_rgb(100, 100, 100), pixel_rgb(100, 100, 100)},  // below the level
+  };
+  auto frame = std::make_unique<FrameBuffer>();
+  for (const DissolveCase& c : cases) {
+    const std::vector<Pixel32> picture(kFramePixels, c.picture);
+    const std::vector<std::uint8_t> map(kFramePixels, c.map);
+    intro_dissolve(*frame, picture, map, c.fade);
+    EXPECT_EQ((*frame)[0], c.expected) << "fade " << c.fade << " map " << int{c.map};
+    EXPECT_EQ((*frame)[kFramePixels - 1], c.expected);
+  }
+  // A short map dissolves only what it covers; the frame keeps the rest.
+  frame->fill(pixel_rgb(1, 2, 3));
+  const std::vector<Pixel32> picture(kFramePixels, pixel_rgb(50, 50, 50));
+  const std::vector<std::uint8_t> map(1000, 10);
+  intro_dissolve(*frame, picture, map, 0);
+  EXPECT_EQ((*frame)[999], pixel_rgb(40, 40, 40));
+  EXPECT_EQ((*frame)[1000], pixel_rgb(1, 2, 3));
 }
 
 // Every 4 x 4 block is either the dissolved picture, pixel for pixel, or one sphere colour whole.

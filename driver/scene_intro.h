@@ -1,0 +1,16 @@
+// The intro's dissolve, on its own so that it can be measured and checked apart from the scene.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/types.h"
+
+// The dissolve level at scene time t: 80 - 80 sin(3.3t - cos 2t), truncated, between 0 and 160.
+int intro_fade(double t);
+
+// The picture into the frame, each pixel darkened by how far its map value stands above the fade
+// level, in one pass: where the map is at or below the level the picture shows unchanged. Pixels
+// past the end of a shorter picture or map keep what the frame holds.
+void intro_dissolve(FrameBuffer& frame, std::span<const Pixel32> picture,
+                    std::span<const std::uint8_t> map, int fade);
