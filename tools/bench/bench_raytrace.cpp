@@ -2,13 +2,16 @@
 // and both scenes composed whole at fixed music times. Read them against BM_memcpy_frame.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "driver/compose.h"
 #include "driver/demo.h"
 #include "driver/scene_intro.h"
 #include "driver/scenes.h"
 #include "raytrace/raytrace.h"
+#include "video/present.h"
 
 namespace {
 
@@ -73,17 +76,28 @@ void BM_intro_dissolve(benchmark::State& state) {
 }
 BENCHMARK(BM_intro_dissolve)->Arg(0)->Arg(80)->Arg(159);
 
-// Seconds into the music, as the argument.
-void BM_scene_intro_frame(benchmark::State& state) {
-  auto demo = bench_demo();
-  const float t = kSceneTimeScale * static_cast<float>(state.range(0));
+// Composes the scene's frame at scene time t, and presents it at 32 bits when `present` is set.
+void bench_scene(benchmark::State& state, Demo& demo, void (*scene_frame)(Demo&, float), float t,
+                 bool present) {
+  std::vector<std::uint8_t> display(static_cast<std::size_t>(present_line_bytes(32)) *
+                                    kFrameHeight);
+  Presentation presentation{display.data(), 32, 0};
   for (auto _ : state) {
-    scene_intro_frame(*demo, t);
-    benchmark::DoNotOptimize(demo->frame.data());
+    scene_frame(demo, t);
+    if (present) present_frame(presentation, demo.frame);
+    benchmark::DoNotOptimize(display.data());
+    benchmark::DoNotOptimize(demo.frame.data());
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_scene_intro_frame)->Arg(4)->Arg(20);
+
+// Arguments: seconds into the music; 1 to present the frame as well.
+void BM_scene_intro_frame(benchmark::State& state) {
+  auto demo = bench_demo();
+  const float t = kSceneTimeScale * static_cast<float>(state.range(0));
+  bench_scene(state, *demo, scene_intro_frame, t, state.range(1) != 0);
+}
+BENCHMARK(BM_scene_intro_frame)->Args({4, 0})->Args({20, 0})->Args({4, 1})->Args({20, 1});
 
 // A greeting page on show at its fade's peak; the cue list stands on its end, so every iteration
 // composes the same frame.
@@ -97,12 +111,8 @@ void BM_scene_greets_frame(benchmark::State& state) {
   demo->clock.seconds = static_cast<float>(state.range(0));
   demo->cue_time = demo->clock.seconds - 0.38f;
   const float t = kSceneTimeScale * static_cast<float>(state.range(0) - 80);  // scene began at 80 s
-  for (auto _ : state) {
-    scene_greets_frame(*demo, t);
-    benchmark::DoNotOptimize(demo->frame.data());
-    benchmark::ClobberMemory();
-  }
+  bench_scene(state, *demo, scene_greets_frame, t, state.range(1) != 0);
 }
-BENCHMARK(BM_scene_greets_frame)->Arg(85)->Arg(100);
+BENCHMARK(BM_scene_greets_frame)->Args({85, 0})->Args({100, 0})->Args({85, 1})->Args({100, 1});
 
 }  // namespace
