@@ -15,6 +15,9 @@ using Note = std::uint8_t;
 constexpr int kRowsPerBar = 16;
 constexpr int kBars = kSongRows / kRowsPerBar;
 constexpr int kEchoDelay = 3;  // rows
+constexpr int kHarmonyDegrees = 2;  // a third below, in the key
+constexpr std::uint8_t kPadPanning[3] = {0x50, 0x80, 0xB0};
+constexpr std::uint8_t kSecondPanning = 0xB8;
 constexpr std::uint8_t kArpMinor = 0x37;  // +3 and +7 semitones
 constexpr std::uint8_t kArpMajor = 0x47;  // +4 and +7
 constexpr std::uint8_t kLeadVibrato = 0x34;  // speed 3, depth 4
@@ -68,20 +71,24 @@ constexpr Chord kA{"A-1", {"C#4", "E-4", "A-4"}, true};
 enum class Drums { kNone, kPulse, kHalf, kGroove, kDrive, kBuild };
 enum class Bass { kNone, kHold, kEighths, kDrive, kPedal };
 enum class Pads { kNone, kDark, kFull };
+// What the second lead channel does: nothing, repeat the lead later and softer, or sing a third
+// (or so) below it.
+enum class Second { kNone, kEcho, kHarmony };
 
 struct Section {
   Chord chords[kBars];
-  Drums drums;
-  Bass bass;
-  Pads pads;
-  const char* lead;  // "NOTE:ROWS ..." filling the 64 rows; "-" is a rest, "~" before a note glides
-  std::uint8_t lead_volume;
-  bool echo;
-  bool arp;
-  bool bells;
-  bool crash;   // a crash on the first row
-  bool fill;    // toms over the last beat
-  bool riser;   // a rush of noise over the last bar
+  Drums drums = Drums::kNone;
+  Bass bass = Bass::kNone;
+  Pads pads = Pads::kNone;
+  int pad_volume = 44;        // 0 to 64
+  const char* lead = nullptr;  // "NOTE:ROWS ..." filling the 64 rows; "-" rests, "~" glides
+  int lead_volume = 0;
+  Second second = Second::kNone;
+  bool arp = false;
+  bool bells = false;
+  bool crash = false;  // a crash on the first row
+  bool fill = false;   // toms over the last beat
+  bool riser = false;  // a rush of noise over the last bar
 };
 
 constexpr const char* kThemeA =
@@ -107,24 +114,53 @@ constexpr const char* kEnding = "F5:8 D5:8  E5:8 C#5:8  D5:24 -:8";
 // The arc: a quiet opening of pads and bells, a groove from order 6, a breakdown at 9, the build
 // at 10, the peak with the caption stabs from 11 to 14, a half-time bridge at 15, the finale.
 const Section kSections[kSongOrders] = {
-    {{kDm, kBb, kF, kC}, Drums::kNone, Bass::kNone, Pads::kDark, nullptr, 0, false, false, true, false, false, false},
-    {{kDm, kBb, kF, kC}, Drums::kNone, Bass::kHold, Pads::kDark, nullptr, 0, false, false, true, false, false, false},
-    {{kDm, kBb, kF, kC}, Drums::kPulse, Bass::kHold, Pads::kDark, nullptr, 0, false, false, true, false, false, false},
-    {{kGm, kBb, kF, kA}, Drums::kPulse, Bass::kEighths, Pads::kFull, nullptr, 0, false, false, true, false, false, false},
-    {{kDm, kBb, kF, kC}, Drums::kHalf, Bass::kEighths, Pads::kFull, kThemeA, 40, false, false, false, false, false, false},
-    {{kGm, kBb, kF, kA}, Drums::kHalf, Bass::kEighths, Pads::kFull, kThemeB, 44, false, false, false, false, false, true},
-    {{kDm, kGm, kBb, kA}, Drums::kGroove, Bass::kDrive, Pads::kFull, kSkyCall, 44, true, true, false, true, false, false},
-    {{kDm, kGm, kBb, kA}, Drums::kGroove, Bass::kDrive, Pads::kFull, kSkyAnswer, 44, true, true, false, false, true, false},
-    {{kBb, kC, kDm, kDm}, Drums::kDrive, Bass::kDrive, Pads::kFull, kHouse, 46, true, true, false, true, true, false},
-    {{kBb, kGm, kDm, kA}, Drums::kHalf, Bass::kHold, Pads::kDark, nullptr, 0, false, true, true, true, false, false},
-    {{kGm, kGm, kA, kA}, Drums::kBuild, Bass::kPedal, Pads::kFull, kClimb, 40, true, true, false, false, false, true},
-    {{kDm, kBb, kF, kC}, Drums::kDrive, Bass::kDrive, Pads::kFull, kThemeA, 50, true, true, false, true, false, false},
-    {{kGm, kBb, kF, kA}, Drums::kDrive, Bass::kDrive, Pads::kFull, kThemeB, 50, true, true, false, false, false, false},
-    {{kDm, kBb, kC, kA}, Drums::kDrive, Bass::kDrive, Pads::kFull, kThemeCadence, 50, true, true, false, false, true, false},
-    {{kBb, kC, kDm, kA}, Drums::kGroove, Bass::kDrive, Pads::kFull, kCredits, 44, true, true, false, false, true, false},
-    {{kBb, kF, kGm, kA}, Drums::kHalf, Bass::kHold, Pads::kFull, kBridge, 46, true, false, true, true, false, false},
-    {{kDm, kBb, kGm, kA}, Drums::kDrive, Bass::kDrive, Pads::kFull, kFinale, 50, true, true, false, true, true, false},
-    {{kBb, kA, kDm, kDm}, Drums::kGroove, Bass::kHold, Pads::kFull, kEnding, 50, false, false, false, true, false, false},
+    {.chords = {kDm, kBb, kF, kC}, .pads = Pads::kDark, .pad_volume = 26, .bells = true},
+    {.chords = {kDm, kBb, kF, kC}, .bass = Bass::kHold, .pads = Pads::kDark, .pad_volume = 32,
+     .bells = true},
+    {.chords = {kDm, kBb, kF, kC}, .drums = Drums::kPulse, .bass = Bass::kHold, .pads = Pads::kDark,
+     .pad_volume = 36, .bells = true},
+    {.chords = {kGm, kBb, kF, kA}, .drums = Drums::kPulse, .bass = Bass::kEighths, .pads = Pads::kFull,
+     .pad_volume = 36, .bells = true},
+    {.chords = {kDm, kBb, kF, kC}, .drums = Drums::kHalf, .bass = Bass::kEighths, .pads = Pads::kFull,
+     .pad_volume = 38, .lead = kThemeA, .lead_volume = 40},
+    {.chords = {kGm, kBb, kF, kA}, .drums = Drums::kHalf, .bass = Bass::kEighths, .pads = Pads::kFull,
+     .pad_volume = 38, .lead = kThemeB, .lead_volume = 44, .riser = true},
+    // Sky: the groove starts.
+    {.chords = {kDm, kGm, kBb, kA}, .drums = Drums::kGroove, .bass = Bass::kDrive, .pads = Pads::kFull,
+     .lead = kSkyCall, .lead_volume = 44, .second = Second::kEcho, .arp = true, .crash = true},
+    {.chords = {kDm, kGm, kBb, kA}, .drums = Drums::kGroove, .bass = Bass::kDrive, .pads = Pads::kFull,
+     .lead = kSkyAnswer, .lead_volume = 44, .second = Second::kEcho, .arp = true, .fill = true},
+    // House: driving sixteenths, the melody up high.
+    {.chords = {kBb, kC, kDm, kDm}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
+     .lead = kHouse, .lead_volume = 46, .second = Second::kEcho, .arp = true, .crash = true,
+     .fill = true},
+    // Blobs: the breakdown, half time, no lead.
+    {.chords = {kBb, kGm, kDm, kA}, .drums = Drums::kHalf, .bass = Bass::kHold, .pads = Pads::kDark,
+     .pad_volume = 40, .arp = true, .bells = true, .crash = true},
+    // Depth: the build on the dominant.
+    {.chords = {kGm, kGm, kA, kA}, .drums = Drums::kBuild, .bass = Bass::kPedal, .pads = Pads::kFull,
+     .lead = kClimb, .lead_volume = 40, .second = Second::kEcho, .arp = true, .riser = true},
+    // Greetings and credits: the peak, the theme in thirds, stabs on the caption rows.
+    {.chords = {kDm, kBb, kF, kC}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
+     .pad_volume = 46, .lead = kThemeA, .lead_volume = 50, .second = Second::kHarmony, .arp = true,
+     .crash = true},
+    {.chords = {kGm, kBb, kF, kA}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
+     .pad_volume = 46, .lead = kThemeB, .lead_volume = 50, .second = Second::kHarmony, .arp = true},
+    {.chords = {kDm, kBb, kC, kA}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
+     .pad_volume = 46, .lead = kThemeCadence, .lead_volume = 50, .second = Second::kHarmony,
+     .arp = true, .fill = true},
+    {.chords = {kBb, kC, kDm, kA}, .drums = Drums::kGroove, .bass = Bass::kDrive, .pads = Pads::kFull,
+     .lead = kCredits, .lead_volume = 44, .second = Second::kEcho, .arp = true, .fill = true},
+    // Sphere: the half-time bridge, the lead gliding.
+    {.chords = {kBb, kF, kGm, kA}, .drums = Drums::kHalf, .bass = Bass::kHold, .pads = Pads::kFull,
+     .pad_volume = 40, .lead = kBridge, .lead_volume = 46, .second = Second::kEcho, .bells = true,
+     .crash = true},
+    // Tori: the finale.
+    {.chords = {kDm, kBb, kGm, kA}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
+     .pad_volume = 46, .lead = kFinale, .lead_volume = 50, .second = Second::kHarmony, .arp = true,
+     .crash = true, .fill = true},
+    {.chords = {kBb, kA, kDm, kDm}, .drums = Drums::kGroove, .bass = Bass::kHold, .pads = Pads::kFull,
+     .pad_volume = 46, .lead = kEnding, .lead_volume = 50, .second = Second::kHarmony, .crash = true},
 };
 
 XmCell& at(XmPattern& pattern, int row, int channel) {
@@ -133,12 +169,13 @@ XmCell& at(XmPattern& pattern, int row, int channel) {
 
 std::uint8_t volume_byte(int volume) { return static_cast<std::uint8_t>(kXmVolumeSet + volume); }
 
-void play(XmPattern& pattern, int row, int channel, Note n, std::uint8_t instrument, int volume) {
+// A note at a velocity of 0 to 64, scaled by the instrument's level in the mix.
+void play(XmPattern& pattern, int row, int channel, Note n, std::uint8_t instrument, int velocity) {
   if (row < 0 || row >= kSongRows) return;
   XmCell& cell = at(pattern, row, channel);
   cell.note = n;
   cell.instrument = instrument;
-  cell.volume = volume_byte(volume);
+  cell.volume = volume_byte((velocity * kInstLevel[instrument] + kXmMaxVolume / 2) / kXmMaxVolume);
 }
 
 void effect(XmPattern& pattern, int row, int channel, std::uint8_t number, std::uint8_t param) {
@@ -229,8 +266,11 @@ void write_pads(XmPattern& p, const Section& s) {
   const std::uint8_t instrument = s.pads == Pads::kDark ? kInstDarkPad : kInstPad;
   for (int bar = 0; bar < kBars; ++bar) {
     if (bar > 0 && std::strcmp(s.chords[bar].bass, s.chords[bar - 1].bass) == 0) continue;
-    for (int v = 0; v < 3; ++v)
-      play(p, bar * kRowsPerBar, kPads[v], note(s.chords[bar].pad[v]), instrument, 44);
+    for (int v = 0; v < 3; ++v) {
+      play(p, bar * kRowsPerBar, kPads[v], note(s.chords[bar].pad[v]), instrument, s.pad_volume);
+      // A note resets the channel to its sample's panning, so the spread is set on every note.
+      effect(p, bar * kRowsPerBar, kPads[v], kXmSetPanning, kPadPanning[v]);
+    }
   }
 }
 
@@ -254,7 +294,21 @@ void write_bells(XmPattern& p, const Section& s) {
   }
 }
 
-// The lead, and its echo a few rows later, softer, on its own channel.
+// The note `kHarmonyDegrees` steps of D minor below n. The raised leading note C# counts as C,
+// so that over A major it gets its A below.
+Note harmony_below(Note n) {
+  static constexpr int kScale[7] = {2, 4, 5, 7, 9, 10, 0};  // D E F G A Bb C as pitch classes
+  int pitch = (n - kXmNoteC0) % 12;
+  if (pitch == 1) pitch = 0;
+  int degree = 0;
+  while (degree < 7 && kScale[degree] != pitch) ++degree;
+  if (degree == 7) throw std::invalid_argument("harmony of a note outside the key");
+  const int below = kScale[(degree + 7 - kHarmonyDegrees) % 7];
+  const int distance = ((n - kXmNoteC0) % 12 - below + 12) % 12;
+  return static_cast<Note>(n - distance);
+}
+
+// The lead, and on the second channel its echo a few rows later or its harmony a third below.
 void write_lead(XmPattern& p, const Section& s) {
   int row = 0;
   const char* text = s.lead;
@@ -271,7 +325,8 @@ void write_lead(XmPattern& p, const Section& s) {
       throw std::invalid_argument("melody does not fit its pattern: " + name);
     if (name == "-") {
       key_off(p, row, kChanLead);
-      if (s.echo) key_off(p, row + kEchoDelay, kChanEcho);
+      if (s.second == Second::kEcho) key_off(p, row + kEchoDelay, kChanEcho);
+      if (s.second == Second::kHarmony) key_off(p, row, kChanEcho);
     } else {
       const bool glide = name[0] == '~';
       const Note n = note(glide ? name.c_str() + 1 : name.c_str());
@@ -282,7 +337,13 @@ void write_lead(XmPattern& p, const Section& s) {
       } else if (length >= kVibratoMinLength) {
         for (int r = row + kVibratoAfter; r < row + length; ++r) effect(p, r, kChanLead, kXmVibrato, kLeadVibrato);
       }
-      if (s.echo) play(p, row + kEchoDelay, kChanEcho, n, kInstLead, s.lead_volume * 2 / 5);
+      if (s.second == Second::kEcho) {
+        play(p, row + kEchoDelay, kChanEcho, n, kInstLead, s.lead_volume * 2 / 5);
+        effect(p, row + kEchoDelay, kChanEcho, kXmSetPanning, kSecondPanning);
+      } else if (s.second == Second::kHarmony) {
+        play(p, row, kChanEcho, harmony_below(n), kInstLead, s.lead_volume * 3 / 5);
+        effect(p, row, kChanEcho, kXmSetPanning, kSecondPanning);
+      }
     }
     row += length;
   }

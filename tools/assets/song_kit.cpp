@@ -12,6 +12,8 @@ constexpr double kSamplePeak = 0.95;
 // The written pitch of every tonal sample: one cycle in this many frames at the synthesis rate.
 constexpr int kTonePeriod = 128;
 constexpr std::uint8_t kCentre = 128;
+// The arpeggio sits left of the centre, across from the hats.
+constexpr std::uint8_t kPluckPanning = 0x60;
 
 XmSample one_shot(const char* name, const SynthSignal& signal) {
   XmSample sample;
@@ -84,57 +86,57 @@ std::vector<XmInstrument> song_kit() {
   std::vector<XmInstrument> kit;
   kit.reserve(kInstCount);
 
-  kit.push_back(drum("kick", synth_kick({}), 64, kCentre));
+  kit.push_back(drum("kick", synth_kick({}), kInstLevel[kInstKick], kCentre));
   kit.push_back(drum("snare",
                      synth_noise_hit({.body_hz = 185.0, .body_decay = 0.05, .body_weight = 0.8,
                                       .noise_decay = 0.09, .highpass_hz = 1200.0,
                                       .lowpass_hz = 9000.0, .length = 0.35, .seed = 2}),
-                     56, 120));
+                     kInstLevel[kInstSnare], 120));
   kit.push_back(drum("closed hat",
                      synth_noise_hit({.noise_decay = 0.025, .highpass_hz = 7000.0,
                                       .lowpass_hz = 15000.0, .metal_weight = 0.5,
                                       .metal_hz = 420.0, .length = 0.12, .seed = 3}),
-                     36, 150));
+                     kInstLevel[kInstClosedHat], 150));
   kit.push_back(drum("open hat",
                      synth_noise_hit({.noise_decay = 0.16, .highpass_hz = 6500.0,
                                       .lowpass_hz = 15000.0, .metal_weight = 0.5,
                                       .metal_hz = 420.0, .length = 0.6, .seed = 5}),
-                     32, 150));
+                     kInstLevel[kInstOpenHat], 150));
   kit.push_back(drum("crash",
                      synth_noise_hit({.noise_decay = 0.55, .highpass_hz = 4000.0,
                                       .lowpass_hz = 15500.0, .metal_weight = 0.35,
                                       .metal_hz = 350.0, .length = 2.5, .seed = 11}),
-                     40, 100));
+                     kInstLevel[kInstCrash], 100));
   kit.push_back(drum("tom",
                      synth_sweep({.start_hz = 220.0, .end_hz = 110.0, .sweep_time = 0.06,
                                   .decay_time = 0.16, .drive = 1.3, .length = 0.6}),
-                     52, 110));
+                     kInstLevel[kInstTom], 110));
   kit.push_back(drum("zap",
                      synth_sweep({.start_hz = 1600.0, .end_hz = 80.0, .sweep_time = 0.03,
                                   .decay_time = 0.08, .drive = 2.0, .length = 0.3}),
-                     36, 160));
+                     kInstLevel[kInstZap], 160));
   kit.push_back(drum("riser", synth_riser({.start_hz = 300.0, .end_hz = 9600.0, .length = 2.6}),
-                     40, kCentre));
+                     kInstLevel[kInstRiser], kCentre));
 
   kit.push_back(held("bass",
                      {.wave = SynthWave::kSaw, .period = kTonePeriod, .loop_cycles = 2,
                       .harmonics = 48, .cutoff_start = 24.0, .cutoff_loop = 5.0,
                       .attack_frames = 6000, .sub_octave = 0.6},
-                     56, 1, 12, 44, 2400));
+                     kInstLevel[kInstBass], 1, 12, 44, 2400));
   kit.push_back(held("pad",
                      {.wave = SynthWave::kSaw, .period = kTonePeriod, .loop_cycles = 128,
                       .detune = {0, 1, -1}, .harmonics = 40, .cutoff_start = 9.0,
                       .cutoff_loop = 9.0},
-                     40, 24, 48, 52, 700));
+                     kInstLevel[kInstPad], 24, 48, 52, 700));
   kit.push_back(held("dark pad",
                      {.wave = SynthWave::kTriangle, .period = kTonePeriod, .loop_cycles = 128,
                       .detune = {0, 1}, .harmonics = 24, .cutoff_start = 4.0, .cutoff_loop = 4.0},
-                     48, 48, 64, 64, 500));
+                     kInstLevel[kInstDarkPad], 48, 64, 64, 500));
   XmInstrument lead = held("lead",
                            {.wave = SynthWave::kPulse, .period = kTonePeriod, .loop_cycles = 256,
                             .detune = {0, 1}, .harmonics = 18, .cutoff_start = 12.0,
                             .cutoff_loop = 12.0},
-                           44, 2, 14, 50, 1400);
+                           kInstLevel[kInstLead], 2, 14, 50, 1400);
   lead.vibrato_type = 0;
   lead.vibrato_sweep = 48;
   lead.vibrato_depth = 3;
@@ -144,7 +146,8 @@ std::vector<XmInstrument> song_kit() {
                        {.wave = SynthWave::kSquare, .period = kTonePeriod, .loop_cycles = 2,
                         .harmonics = 30, .cutoff_start = 30.0, .cutoff_loop = 6.0,
                         .attack_frames = 4000},
-                       40, {{0, 64}, {6, 36}, {24, 14}, {60, 0}}));
+                       kInstLevel[kInstPluck], {{0, 64}, {6, 36}, {24, 14}, {60, 0}}));
+  kit.back().sample.panning = kPluckPanning;
   kit.push_back(drum("bell",
                      synth_bell(static_cast<double>(kSynthRate) / kTonePeriod,
                                 {{1.0, 1.0, 0.9},
@@ -153,8 +156,8 @@ std::vector<XmInstrument> song_kit() {
                                  {5.4, 0.25, 0.25},
                                  {8.93, 0.12, 0.15}},
                                 2.0),
-                     40, 170));
-  kit.push_back(struck("stab minor", stab_chord(4), 60, {{0, 64}, {8, 40}, {36, 16}, {80, 0}}));
-  kit.push_back(struck("stab major", stab_chord(5), 60, {{0, 64}, {8, 40}, {36, 16}, {80, 0}}));
+                     kInstLevel[kInstBell], 170));
+  kit.push_back(struck("stab minor", stab_chord(4), kInstLevel[kInstStabMinor], {{0, 64}, {8, 40}, {36, 16}, {80, 0}}));
+  kit.push_back(struck("stab major", stab_chord(5), kInstLevel[kInstStabMajor], {{0, 64}, {8, 40}, {36, 16}, {80, 0}}));
   return kit;
 }

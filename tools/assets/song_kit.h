@@ -1,6 +1,7 @@
 // The instruments of the module: each one synthesized here, with its loop and volume envelope.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,29 @@ enum SongInstrument : std::uint8_t {
   kInstStabMinor,
   kInstStabMajor,
   kInstCount = kInstStabMajor,
+};
+
+// Each instrument's level in the mix (0 to 64), indexed by SongInstrument. It is the sample's
+// default volume, and patterns scale their note velocities by it, since a cell's volume replaces
+// the sample's.
+inline constexpr std::array<std::uint8_t, kInstCount + 1> kInstLevel = {
+    0,
+    64,  // kick
+    64,  // snare
+    40,  // closed hat
+    36,  // open hat
+    48,  // crash
+    60,  // tom
+    44,  // zap
+    48,  // riser
+    64,  // bass
+    52,  // pad
+    60,  // dark pad
+    60,  // lead
+    44,  // pluck
+    52,  // bell
+    64,  // stab minor
+    64,  // stab major
 };
 
 // Every instrument, in the order of SongInstrument.
