@@ -72,13 +72,14 @@ void blob_draw(int x, int y, int size, ConstBlobPicture picture, IntensityPlane 
 
   // i x step and j x step stay below 65,536, so every coordinate is an entry of the picture.
   const int u_begin = j_begin * step;
+  const int columns = j_end - j_begin;
   for (int i = i_begin; i < i_end; ++i) {
     const int v = i * step;
     const std::uint8_t* source = picture.data() + ((v >> 8) & 255) * kBlobSide;
-    std::uint8_t* target = plane.data() + static_cast<std::ptrdiff_t>(top + i) * kFrameWidth + left;
+    std::uint8_t* target = plane.data() + (top + i) * kFrameWidth + (left + j_begin);
     int u = u_begin;
-    for (int j = j_begin; j < j_end; ++j) {
-      target[j] = add_byte(target[j], source[u >> 8]);
+    for (int k = 0; k < columns; ++k) {
+      target[k] = add_byte(target[k], source[u >> 8]);
       u += step;
     }
   }
