@@ -112,3 +112,47 @@ std::uint8_t cue_fade_weight(float age) {
   const double weight = 128.0 - (1.0 - std::sin(3.1415 * static_cast<double>(f))) * 127.0;
   return static_cast<std::uint8_t>(static_cast<int>(weight));
 }
+
+void depth_reset(DepthBuffer& depth) { std::fill(depth.begin(), depth.end(), kDepthEmpty); }
+
+void depth_fog(FrameBuffer& frame, DepthBuffer& depth, std::span<const Pixel32> picture,
+               std::int32_t near, std::uint8_t weight) {
+  if (picture.size() < frame.size()) {
+    depth_reset(depth);
+    return;
+  }
+  for (int i = 0; i < kFramePixels; ++i) {
+    const std::int32_t z = depth[i];
+    // A select rather than a branch: the pass then runs as straight vector code.
+    const Pixel32 fogged = blend_pixel(frame[i], picture[i], weight);
+    frame[i] = z > near && z < kDepthEmpty ? fogged : frame[i];
+    depth[i] = kDepthEmpty;
+  }
+}
+
+namespace {
+
+// Per-channel mean of four pixels, the sums in 16-bit lanes; keeps the fourth byte of `own`.
+constexpr Pixel32 mean4_pixel(Pixel32 own, Pixel32 a, Pixel32 b, Pixel32 c, Pixel32 d) {
+  constexpr Pixel32 kRedBlue = 0x00FF00FFu;
+  constexpr Pixel32 kGreen = 0x0000FF00u;
+  const Pixel32 red_blue = ((a & kRedBlue) + (b & kRedBlue) + (c & kRedBlue) + (d & kRedBlue)) >> 2;
+  const Pixel32 green = ((a & kGreen) + (b & kGreen) + (c & kGreen) + (d & kGreen)) >> 2;
+  return (own & 0xFF000000u) | (red_blue & kRedBlue) | (green & kGreen);
+}
+
+}  // namespace
+
+void depth_blur(FrameBuffer& frame, const DepthBuffer& depth, std::span<const Pixel32> picture,
+                std::int32_t near) {
+  if (picture.size() < frame.size()) return;
+  constexpr std::int32_t kMaxWeight = 255;
+  for (int i = kFrameWidth; i < kFramePixels - kFrameWidth; ++i) {
+    const std::int32_t z = depth[i];
+    if (z <= near || z == kDepthEmpty) continue;
+    const Pixel32 blurred = mean4_pixel(frame[i], frame[i + 1], frame[i - 1],
+                                        frame[i + kFrameWidth], frame[i - kFrameWidth]);
+    const auto weight = static_cast<std::uint8_t>(std::min(z - near, kMaxWeight));
+    frame[i] = blend_pixel(blurred, picture[i], weight);
+  }
+}

@@ -144,3 +144,28 @@ void vertical_strip(FrameBuffer& frame, std::span<const std::uint8_t> strip, std
 // Weight of a caption `age` seconds after its cue: 1 at the cue, about 127 after 0.38 s and 1 again
 // from about 0.77 s on. Ages below zero count as zero.
 std::uint8_t cue_fade_weight(float age);
+
+// --- Depth post-processes -----------------------------------------------------------------------
+//
+// Passes that merge a rendered 3D scene with the picture under it by the depth the renderer left:
+// depths beyond a threshold are fogged or blurred toward the picture; empty entries are left
+// alone.
+
+inline constexpr std::int32_t kSkyFogDepth = 400;    // nearer surfaces keep their colour
+inline constexpr std::uint8_t kSkyFogWeight = 232;   // of the way to the picture beyond it
+inline constexpr std::int32_t kDepthBlurNear = 140;  // the blur starts behind this depth
+
+// Every depth entry back to empty, as each 3D scene leaves the buffer after its frame.
+void depth_reset(DepthBuffer& depth);
+
+// Every pixel whose depth lies beyond `near` (and is not empty) is blended toward the picture's
+// pixel with `weight`; every depth entry is then empty, in the same pass.
+void depth_fog(FrameBuffer& frame, DepthBuffer& depth, std::span<const Pixel32> picture,
+               std::int32_t near, std::uint8_t weight);
+
+// In place over rows 1 to 398 in memory order: a pixel whose depth z lies beyond `near` (and is
+// not empty) becomes the mean of its four neighbours (those before it already blurred; left and
+// right run on into the adjacent rows at the edges), then is blended toward the picture's pixel
+// with weight z - near, at most 255. The depth buffer is left as it was.
+void depth_blur(FrameBuffer& frame, const DepthBuffer& depth, std::span<const Pixel32> picture,
+                std::int32_t near);

@@ -1,4 +1,5 @@
-// Scene 5 of the timeline, over "esso.jpg", with a strip scrolling across the middle.
+// Scene 5 of the timeline, over "esso.jpg": far parts blurred and faded into the picture, a strip
+// scrolling across the middle.
 #include "driver/compose.h"
 #include "driver/demo.h"
 #include "driver/scenes.h"
@@ -6,6 +7,8 @@
 void scene_depth_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.esso);
 
+  depth_blur(demo.frame, demo.depth, demo.pictures.esso, kDepthBlurNear);
+  depth_reset(demo.depth);
   strip_scroller(demo.frame, demo.pictures.scroll2, kScroll2Strip,
                  strip_offset(kScroll2Strip.speed, t));
 }

@@ -8,4 +8,5 @@ void scene_house_frame(Demo& demo, float t) {
 
   strip_scroller(demo.frame, demo.pictures.scroll1, kScroll1Strip,
                  strip_offset(kScroll1Strip.speed, t));
+  depth_reset(demo.depth);
 }

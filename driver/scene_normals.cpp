@@ -6,6 +6,7 @@
 void scene_normals_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.sinobj);
 
+  depth_reset(demo.depth);
   strip_scroller(demo.frame, demo.pictures.scroll3, kScroll3Strip,
                  strip_offset(kScroll3Strip.speed, t));
 }

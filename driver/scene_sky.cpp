@@ -1,4 +1,5 @@
-// Scene 2 of the timeline, over "skyb.jpg", with the name caption on top.
+// Scene 2 of the timeline, over "skyb.jpg": far parts fogged toward the picture, the name
+// caption on top.
 #include "driver/compose.h"
 #include "driver/demo.h"
 #include "driver/scenes.h"
@@ -6,5 +7,6 @@
 void scene_sky_frame(Demo& demo, float /*t*/) {
   frame_copy(demo.frame, demo.pictures.skyb);
 
+  depth_fog(demo.frame, demo.depth, demo.pictures.skyb, kSkyFogDepth, kSkyFogWeight);
   overlay_keyed(demo.frame, demo.pictures.name, kNameCaption, kCaptionFullWeight);
 }

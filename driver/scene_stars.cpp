@@ -16,6 +16,7 @@ void scene_stars_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.bar);
   vertical_strip(demo.frame, demo.pictures.kina, strip_offset(kVerticalStripSpeed, t));
 
+  depth_reset(demo.depth);
   if (cue_poll(demo.cues, demo.clock)) {
     demo.cue_time = demo.clock.seconds;
     ++demo.credit_page;

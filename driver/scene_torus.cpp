@@ -19,6 +19,7 @@ void scene_torus_begin(Demo& demo) { demo.cue_time = 0.0f; }
 void scene_torus_frame(Demo& demo, float /*t*/) {
   frame_copy(demo.frame, demo.pictures.huset);
 
+  depth_reset(demo.depth);
   if (demo.clock.order == kFadeOrder) {
     if (demo.cue_time == 0.0f) demo.cue_time = demo.clock.seconds;
     const float f = std::clamp(kFadeRate * (demo.clock.seconds - demo.cue_time), 0.0f, 1.0f);

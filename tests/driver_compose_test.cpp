@@ -247,3 +247,60 @@ TEST_F(ComposeFrame, WholeFrameCopyAndDarken) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComposeFrame, FogBlendsOnlyWhatLiesBeyondItsDepthAndEmptiesTheDepthBuffer) {
+  auto depth = std::make_unique<DepthBuffer>();
+  depth->fill(kDepthEmpty);
+  const std::vector<Pixel32> picture(kFramePixels, pixel_rgb(0, 255, 40));
+  const std::int32_t depths[] = {400, 401, 1000000000, kDepthEmpty, -5, 0};
+  for (int i = 0; i < 6; ++i) (*depth)[i * 1000] = depths[i];
+  depth_fog(*frame, *depth, picture, kSkyFogDepth, kSkyFogWeight);
+  const Pixel32 fogged = blend_pixel(kGround, picture[0], 232);
+  const Pixel32 expected[] = {kGround, fogged, fogged, kGround, kGround, kGround};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ((*frame)[i * 1000], expected[i]) << depths[i];
+  EXPECT_TRUE(std::all_of(depth->begin(), depth->end(), [](auto z) { return z == kDepthEmpty; }));
+}
+
+// The blur's neighbours, mean per channel.
+Pixel32 mean4(Pixel32 a, Pixel32 b, Pixel32 c, Pixel32 d) {
+  Pixel32 result = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const Pixel32 sum =
+        ((a >> shift) & 255) + ((b >> shift) & 255) + ((c >> shift) & 255) + ((d >> shift) & 255);
+    result |= (sum >> 2) << shift;
+  }
+  return result;
+}
+
+TEST_F(ComposeFrame, BlurWorksInPlaceInMemoryOrderAndWeighsByDepth) {
+  for (int i = 0; i < kFramePixels; ++i) (*frame)[i] = (static_cast<Pixel32>(i) * 2654435761u) >> 8;
+  const FrameBuffer before = *frame;
+  const std::vector<Pixel32> picture(kFramePixels, pixel_rgb(250, 250, 250));
+  auto depth = std::make_unique<DepthBuffer>();
+  depth->fill(kDepthEmpty);
+  const int w = kFrameWidth;
+  (*depth)[5] = 300;            // row 0: never blurred
+  (*depth)[399 * w + 5] = 300;  // row 399: never blurred
+  (*depth)[w] = 141;            // row 1, column 0: its left neighbour ends row 0
+  (*depth)[w + 1] = 395;        // reads the pixel before it already blurred
+  (*depth)[2 * w + 1] = 140;    // at the threshold: left alone
+  (*depth)[3 * w - 1] = 9999;   // right edge: its right neighbour starts row 3
+  depth_blur(*frame, *depth, picture, kDepthBlurNear);
+
+  const Pixel32 first =
+      blend_pixel(mean4(before[w + 1], before[w - 1], before[2 * w], before[0]), picture[0], 1);
+  EXPECT_EQ((*frame)[w], first);
+  EXPECT_EQ((*frame)[w + 1], blend_pixel(mean4(before[w + 2], first, before[2 * w + 1], before[1]),
+                                         picture[0], 255));
+  EXPECT_EQ((*frame)[3 * w - 1], blend_pixel(mean4(before[3 * w], before[3 * w - 2],
+                                                   before[4 * w - 1], before[2 * w - 1]),
+                                             picture[0], 255));
+  int changed = 0;
+  for (int i = 0; i < kFramePixels; ++i) changed += (*frame)[i] != before[i];
+  EXPECT_EQ(changed, 3);
+  EXPECT_EQ((*depth)[w], 141) << "the blur leaves the depths to the scene's reset";
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // scrollers, the vertical strip with the credit pages on cues, and the fade to black of the finale.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -195,6 +196,16 @@ TEST_F(SceneLayers, FinaleFadesToBlackFromTheFirstFrameOfItsLastOrder) {
     }
   }
   EXPECT_FLOAT_EQ(demo->cue_time, 101.0f);
+}
+
+TEST_F(SceneLayers, EveryDepthEntryIsEmptyAfterTheFrameOfEachSceneOverAPicture) {
+  for (auto frame : {scene_sky_frame, scene_house_frame, scene_depth_frame, scene_stars_frame,
+                     scene_normals_frame, scene_torus_frame}) {
+    demo->depth.fill(1234);
+    frame(*demo, 0.25f);
+    EXPECT_TRUE(std::all_of(demo->depth.begin(), demo->depth.end(),
+                            [](std::int32_t z) { return z == kDepthEmpty; }));
+  }
 }
 
 }  // namespace

@@ -157,6 +157,35 @@ void BM_overlay_credits_page(benchmark::State& state) {
 }
 BENCHMARK(BM_overlay_credits_page);
 
+// The depth passes with every pixel beyond their threshold: their worst case.
+void BM_depth_fog(benchmark::State& state) {
+  auto frame = std::make_unique<FrameBuffer>();
+  auto depth = std::make_unique<DepthBuffer>();
+  const std::vector<Pixel32> picture = noise_picture(kFramePixels, 7);
+  for (auto _ : state) {
+    depth->fill(1000);
+    depth_fog(*frame, *depth, picture, kSkyFogDepth, kSkyFogWeight);
+    benchmark::DoNotOptimize(frame->data());
+    benchmark::ClobberMemory();
+  }
+  count_frame_bytes(state);
+}
+BENCHMARK(BM_depth_fog);
+
+void BM_depth_blur(benchmark::State& state) {
+  auto frame = std::make_unique<FrameBuffer>();
+  auto depth = std::make_unique<DepthBuffer>();
+  depth->fill(200);
+  const std::vector<Pixel32> picture = noise_picture(kFramePixels, 8);
+  for (auto _ : state) {
+    depth_blur(*frame, *depth, picture, kDepthBlurNear);
+    benchmark::DoNotOptimize(frame->data());
+    benchmark::ClobberMemory();
+  }
+  count_frame_bytes(state);
+}
+BENCHMARK(BM_depth_blur);
+
 // --- The scenes' frames -------------------------------------------------------------------------
 //
 // Each scene composed at a fixed music time from the pictures of the data library "auto" in the
