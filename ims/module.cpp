@@ -39,7 +39,7 @@ void module_file_close(ModuleFile& file) { file.file.reset(); }
 std::unique_ptr<XmModule> xm_module_create() { return std::make_unique<XmModule>(); }
 
 int xm_load(XmModule& module, ModuleFile& file) {
-  xm_module_release(module);
+  module_free(module);  // a module loaded before, playing or not, is replaced
   std::FILE* f = file.file.get();
   if (f == nullptr) return kXmLoadNotOpen;
   if (std::fseek(f, 0, SEEK_END) != 0) return kXmLoadReadFailed;

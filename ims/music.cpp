@@ -231,6 +231,7 @@ int music_init(const MusicConfig& config) {
 int module_upload_samples(XmModule& module) {
   Kit& k = kit();
   if (!k.ready || !module.loaded) return 0;
+  if (k.module == &module) music_stop();  // the player is restarted under the device's feet
   return player_start(k, module) ? 1 : 0;
 }
 

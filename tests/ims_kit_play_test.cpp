@@ -163,4 +163,26 @@ TEST(ImsKitPlay, TimerKeepsRisingPastTheEndOfTheSong) {
   }
 }
 
+TEST(ImsKitPlay, ReloadingOrUploadingThePlayingModuleStopsItFirst) {
+  // Either would pull the player from under the device; afterwards the module plays from the top.
+  XmFixture fixture;
+  OfflineRun run(xm_fixture_build(fixture));
+  ASSERT_TRUE(run.ok);
+  render(30'000);
+  ASSERT_NE(module_upload_samples(*run.module), 0);
+  EXPECT_EQ(render(100), std::vector<std::int16_t>(200, 0)) << "stopped";
+  ASSERT_NE(module_play(*run.module), 0);
+  const std::vector<std::int16_t> first = render(5000);
+
+  render(30'000);
+  const std::string path = xm_fixture_write("ims_reload.xm", xm_fixture_build(fixture));
+  auto file = module_file_create();
+  ASSERT_NE(module_file_open(*file, path.c_str()), 0);
+  ASSERT_EQ(xm_load(*run.module, *file), 0);
+  EXPECT_EQ(render(100), std::vector<std::int16_t>(200, 0)) << "stopped";
+  ASSERT_NE(module_upload_samples(*run.module), 0);
+  ASSERT_NE(module_play(*run.module), 0);
+  EXPECT_EQ(render(5000), first);
+}
+
 }  // namespace
