@@ -19,7 +19,9 @@ struct RawTerminal {
   RawTerminal() {
     if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
     termios raw = saved;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    // Signals off too: Ctrl-C arrives as a key and quits through the destructor below, rather
+    // than ending the process with the terminal left raw.
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     active = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
@@ -70,6 +72,8 @@ SetupAction setup_screen_key(SetupScreen& screen, int key) {
     case kSetupKeyEnter:
       return SetupAction::kStart;
     case kSetupKeyEscape:
+    case kSetupKeyInterrupt:
+    case kSetupKeyEndOfInput:
     case 'q':
     case 'Q':
       return SetupAction::kQuit;

@@ -1,6 +1,6 @@
 // The kit's set-up screen in the terminal: the banner, the sound devices to choose from, Enter to
-// start, Escape or q to quit. The key handling and the text are separate from the terminal so
-// that both can be exercised without one.
+// start, Escape, q, Ctrl-C or Ctrl-D to quit. The key handling and the text are separate from the
+// terminal so that both can be exercised without one.
 #pragma once
 
 #include <string>
@@ -27,6 +27,8 @@ enum SetupKey : int {
   kSetupKeyDown = 0x101,
   kSetupKeyEnter = '\n',
   kSetupKeyEscape = 27,
+  kSetupKeyInterrupt = 3,   // Ctrl-C
+  kSetupKeyEndOfInput = 4,  // Ctrl-D
 };
 
 // With SDL audio: SDL's default output, each named output, and no sound, the default output

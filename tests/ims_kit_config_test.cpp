@@ -106,6 +106,8 @@ TEST(ImsKitSetupScreen, KeysMoveTheSelectionStartOrQuit) {
       {{'9'}, SetupAction::kNone, 0},
       {{kSetupKeyEscape}, SetupAction::kQuit, 0},
       {{kSetupKeyDown, 'q'}, SetupAction::kQuit, 1},
+      {{kSetupKeyInterrupt}, SetupAction::kQuit, 0},
+      {{kSetupKeyEndOfInput}, SetupAction::kQuit, 0},
   };
   for (const Case& c : cases) {
     SetupScreen screen = setup_screen_create(true, {"Speakers"});
