@@ -1,0 +1,20 @@
+// The eight full-screen backgrounds, 640 x 400, painted from noise and light. Each is composed for
+// what its scene lays over it.
+#pragma once
+
+#include "tools/assets/art_canvas.h"
+
+inline constexpr int kBackgroundWidth = 640;
+inline constexpr int kBackgroundHeight = 400;
+
+// Landscapes (art_landscapes.cpp).
+Canvas background_intro();   // dawn over a calm sea, warm against the blue spheres
+Canvas background_skyb();    // a bright sky of towering clouds for the turning model to fog into
+Canvas background_hda();     // dusk over hills, dark above for the banner along the top
+Canvas background_huset();   // aurora over a mountain lake, the last picture before black
+
+// Abstract spaces (art_spaces.cpp).
+Canvas background_pbak();    // a dark nebula on which grey glow reads
+Canvas background_esso();    // deep water with light shafts, for far objects to blur into
+Canvas background_bar();     // space with a dark pillar on the left edge for the grey strip
+Canvas background_sinobj();  // violet interference rings behind the pulsating sphere

@@ -1,0 +1,181 @@
+#include <algorithm>
+#include <cmath>
+
+#include "tools/assets/art_backgrounds.h"
+#include "tools/assets/art_paint.h"
+
+namespace {
+
+constexpr int kW = kBackgroundWidth;
+constexpr int kH = kBackgroundHeight;
+
+float fx(int x) { return static_cast<float>(x); }
+
+}  // namespace
+
+Canvas background_intro() {
+  Canvas canvas = canvas_create(kW, kH, Rgb{});
+  constexpr float kHorizon = 262.0f;
+  constexpr float kSunX = 410.0f, kSunY = 246.0f, kSunRadius = 30.0f;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const float px = fx(x), py = fx(y);
+      Rgb colour;
+      if (py < kHorizon) {
+        const float t = py / kHorizon;
+        colour = ramp({{0.0f, rgb_hex(0x140C34)}, {0.35f, rgb_hex(0x44205E)}, {0.62f, rgb_hex(0xA2386A)},
+                       {0.84f, rgb_hex(0xF0703E)}, {1.0f, rgb_hex(0xFFC070)}},
+                      t);
+        const float halo = glow(px, py, kSunX, kSunY, 150.0f);
+        colour = colour + rgb_hex(0xFF9040) * (0.55f * halo) +
+                 rgb_hex(0xFFF0C0) * glow(px, py, kSunX, kSunY, 45.0f);
+        // Long clouds lit from below: darker bodies with glowing undersides near the sun.
+        const float density = smoothstep(0.52f, 0.75f, fbm(px / 170.0f, py / 22.0f, 11u, 6));
+        const float band = smoothstep(60.0f, 140.0f, py) * (1.0f - smoothstep(215.0f, 250.0f, py));
+        const float lit = 0.35f + 0.65f * glow(px, py, kSunX, kSunY + 40.0f, 220.0f);
+        const Rgb cloud = rgb_mix(rgb_hex(0x3A1A48), rgb_hex(0xFF8A50), lit * (0.4f + 0.6f * t));
+        colour = rgb_mix(colour, cloud, density * band * 0.9f);
+        const float disc = smoothstep(kSunRadius + 1.0f, kSunRadius - 1.0f,
+                                      std::hypot(px - kSunX, py - kSunY));
+        colour = rgb_mix(colour, rgb_hex(0xFFF6DC), disc);
+      } else {
+        const float depth = (py - kHorizon) / (fx(kH) - kHorizon);  // 0 at the horizon
+        colour = ramp({{0.0f, rgb_hex(0xB04A50)}, {0.25f, rgb_hex(0x5A2450)}, {1.0f, rgb_hex(0x0E0820)}},
+                      std::sqrt(depth));
+        // Wave streaks, flatter and finer toward the horizon.
+        const float stretch = 0.15f + depth * 1.6f;
+        const float waves = fbm(px / (60.0f * stretch + 8.0f), py / (1.5f + 6.0f * depth), 23u, 4);
+        colour = colour * (0.8f + 0.4f * waves);
+        // The sun's path on the water: broken glints, widening toward the viewer.
+        const float width = 18.0f + 150.0f * depth;
+        const float path = std::exp(-std::pow((px - kSunX) / width, 2.0f));
+        const float glints = smoothstep(0.45f, 0.8f, waves) * path * (1.0f - 0.6f * depth);
+        colour = colour + rgb_hex(0xFFC880) * (glints * 1.2f) +
+                 rgb_hex(0xFF7040) * (0.25f * path * (1.0f - depth));
+      }
+      canvas_at(canvas, x, y) = colour * vignette(x, y, kW, kH, 0.35f);
+    }
+  }
+  Rng rng{0x1A7E0};
+  paint_stars(canvas, rng, 260, 110, 0.7f);
+  return canvas;
+}
+
+Canvas background_skyb() {
+  Canvas canvas = canvas_create(kW, kH, Rgb{});
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const float px = fx(x), py = fx(y);
+      const float t = py / fx(kH);
+      Rgb colour = ramp({{0.0f, rgb_hex(0x1A4C9E)}, {0.55f, rgb_hex(0x4C8ADA)}, {1.0f, rgb_hex(0xC8E0F4)}}, t);
+      colour = colour + rgb_hex(0xFFF4D8) * (0.35f * glow(px, py, 120.0f, 40.0f, 160.0f));
+      // Cumulus: density grows toward the horizon; the lit side faces the sun at the upper left.
+      auto density = [](float sx, float sy) {
+        const float n = fbm(sx / 150.0f, sy / 85.0f, 5u, 6, 0.55f);
+        const float rise = 0.62f - 0.22f * (sy / 400.0f);
+        return smoothstep(rise, rise + 0.18f, n);
+      };
+      const float d = density(px, py);
+      if (d > 0.0f) {
+        const float towards_sun = density(px - 6.0f, py - 5.0f);
+        const float light = clamp01(0.6f + 1.6f * (d - towards_sun));
+        const Rgb cloud = rgb_mix(rgb_hex(0x8296B8), rgb_hex(0xFFFFFF), light);
+        colour = rgb_mix(colour, cloud, d);
+      }
+      canvas_at(canvas, x, y) = colour;
+    }
+  }
+  return canvas;
+}
+
+Canvas background_hda() {
+  Canvas canvas = canvas_create(kW, kH, Rgb{});
+  constexpr float kHorizon = 285.0f;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const float px = fx(x), py = fx(y);
+      Rgb colour = ramp({{0.0f, rgb_hex(0x060A20)}, {0.4f, rgb_hex(0x142450)}, {0.75f, rgb_hex(0x3A4C7A)},
+                         {0.93f, rgb_hex(0xC07A62)}, {1.0f, rgb_hex(0xF0A868)}},
+                        py / kHorizon);
+      colour = colour + rgb_hex(0xE8ECFF) * (0.18f * glow(px, py, 500.0f, 92.0f, 70.0f));
+      const float moon = smoothstep(17.0f, 15.5f, std::hypot(px - 500.0f, py - 92.0f));
+      const float craters = 0.85f + 0.15f * fbm(px / 6.0f, py / 6.0f, 41u, 3);
+      colour = rgb_mix(colour, rgb_hex(0xF4F0E0) * craters, moon);
+      // Three ranges of hills, paler and bluer with distance.
+      struct Range {
+        std::uint32_t seed;
+        float base, height, scale;
+        Rgb colour;
+      };
+      constexpr Range kRanges[] = {
+          {3u, 285.0f, 70.0f, 160.0f, rgb_hex(0x2E3658)},
+          {4u, 300.0f, 55.0f, 110.0f, rgb_hex(0x1A2038)},
+          {5u, 322.0f, 40.0f, 90.0f, rgb_hex(0x0C1418)},
+      };
+      for (const Range& range : kRanges) {
+        const float crest = ridge_height(px, range.seed, range.base, range.height, range.scale);
+        const float inside = smoothstep(crest - 0.8f, crest + 0.8f, py);
+        colour = rgb_mix(colour, range.colour * (0.85f + 0.3f * fbm(px / 20.0f, py / 20.0f, range.seed, 3)),
+                         inside);
+      }
+      // The meadow in front, lit faintly by the afterglow.
+      if (py > 330.0f) {
+        const float grass = fbm(px / 4.0f, py / 14.0f, 9u, 4);
+        const Rgb meadow = rgb_mix(rgb_hex(0x0E1C10), rgb_hex(0x2A3C1C), grass);
+        colour = rgb_mix(colour, meadow, smoothstep(330.0f, 350.0f, py));
+      }
+      canvas_at(canvas, x, y) = colour;
+    }
+  }
+  Rng rng{0xD05C};
+  paint_stars(canvas, rng, 420, 250, 0.9f);
+  return canvas;
+}
+
+Canvas background_huset() {
+  Canvas canvas = canvas_create(kW, kH, Rgb{});
+  constexpr float kShore = 292.0f;
+  // The sky first, then the lake mirrors it below the shore.
+  Canvas sky = canvas_create(kW, kH, Rgb{});
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const float px = fx(x), py = fx(y);
+      Rgb colour = ramp({{0.0f, rgb_hex(0x02040E)}, {0.7f, rgb_hex(0x081830)}, {1.0f, rgb_hex(0x10304A)}},
+                        py / kShore);
+      // Curtains: ridged noise stretched up and down, swaying along the sky.
+      const float sway = 60.0f * (fbm(px / 260.0f, 0.3f, 61u, 3) - 0.5f);
+      const float curtain = ridged_fbm((px + sway * 2.0f) / 90.0f, py / 900.0f, 62u, 4);
+      const float bottom = 170.0f + 60.0f * fbm(px / 200.0f, 1.7f, 63u, 3);
+      const float height = clamp01((bottom - py) / 150.0f);
+      const float body = std::pow(curtain, 3.0f) * smoothstep(0.0f, 0.08f, height) * (1.0f - height);
+      const Rgb aurora = rgb_mix(rgb_hex(0x30FFA0), rgb_hex(0x9040E0), smoothstep(0.2f, 0.9f, height));
+      colour = colour + aurora * (1.3f * body);
+      canvas_at(sky, x, y) = colour;
+    }
+  }
+  Rng rng{0x4E5E7};
+  paint_stars(sky, rng, 520, static_cast<int>(kShore), 1.0f);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const float px = fx(x), py = fx(y);
+      Rgb colour;
+      if (py < kShore) {
+        colour = canvas_at(sky, x, y);
+      } else {
+        const float below = py - kShore;
+        const float ripple = 3.0f * (fbm(px / 40.0f, py / 3.0f, 71u, 3) - 0.5f) * (1.0f + below / 40.0f);
+        const int mirrored = std::clamp(static_cast<int>(kShore - below - 1.0f + ripple), 0, kH - 1);
+        const int shifted = std::clamp(x + static_cast<int>(ripple * 2.0f), 0, kW - 1);
+        colour = canvas_at(sky, shifted, mirrored) * (0.55f - 0.3f * below / (fx(kH) - kShore));
+      }
+      // Mountains black against the sky, reflected in the lake.
+      const float crest = ridge_height(px, 81u, kShore, 95.0f, 140.0f);
+      const float reflected = 2.0f * kShore - crest;
+      const float land = py < kShore ? smoothstep(crest - 0.8f, crest + 0.8f, py)
+                                     : smoothstep(reflected + 0.8f, reflected - 0.8f, py);
+      colour = rgb_mix(colour, rgb_hex(0x03060A), land * (py < kShore ? 1.0f : 0.85f));
+      canvas_at(canvas, x, y) = colour;
+    }
+  }
+  return canvas;
+}

@@ -1,0 +1,133 @@
+#include <algorithm>
+#include <cmath>
+
+#include "tools/assets/art_backgrounds.h"
+#include "tools/assets/art_paint.h"
+
+namespace {
+
+constexpr int kW = kBackgroundWidth;
+constexpr int kH = kBackgroundHeight;
+
+float fx(int x) { return static_cast<float>(x); }
+
+// Soft out-of-focus discs of light, added.
+void paint_bokeh(Canvas& canvas, Rng& rng, int count, Rgb tint, float strength) {
+  for (int i = 0; i < count; ++i) {
+    const float cx = rng_range(rng, 0.0f, fx(kW)), cy = rng_range(rng, 0.0f, fx(kH));
+    const float radius = rng_range(rng, 3.0f, 16.0f);
+    const float v = strength * rng_range(rng, 0.3f, 1.0f);
+    const int reach = static_cast<int>(radius) + 2;
+    for (int y = static_cast<int>(cy) - reach; y <= static_cast<int>(cy) + reach; ++y) {
+      for (int x = static_cast<int>(cx) - reach; x <= static_cast<int>(cx) + reach; ++x) {
+        if (x < 0 || y < 0 || x >= kW || y >= kH) continue;
+        const float d = std::hypot(fx(x) - cx, fx(y) - cy);
+        const float disc = smoothstep(radius + 1.0f, radius - 1.0f, d) * (0.6f + 0.4f * d / radius);
+        Rgb& cell = canvas_at(canvas, x, y);
+        cell = cell + tint * (v * disc);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Canvas background_pbak() {
+  Canvas canvas = canvas_create(kW, kH, Rgb{});
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const float px = fx(x), py = fx(y);
+      // Two veils of dust in cold and warm dark tones, never brighter than a fifth.
+      const float warp = fbm(px / 200.0f, py / 200.0f, 91u, 3);
+      const float veil = fbm(px / 150.0f + warp * 1.5f, py / 120.0f, 92u, 6);
+      const float wisps = ridged_fbm(px / 110.0f + warp, py / 90.0f, 93u, 5);
+      Rgb colour = rgb_hex(0x05040C);
+      colour = colour + rgb_hex(0x1A2A60) * (0.55f * smoothstep(0.35f, 0.8f, veil));
+      colour = colour + rgb_hex(0x40164A) * (0.5f * std::pow(wisps, 3.0f));
+      canvas_at(canvas, x, y) = colour * vignette(x, y, kW, kH, 0.6f);
+    }
+  }
+  Rng rng{0x9BA4};
+  paint_stars(canvas, rng, 300, kH, 0.35f);
+  return canvas;
+}
+
+Canvas background_esso() {
+  Canvas canvas = canvas_create(kW, kH, Rgb{});
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const float px = fx(x), py = fx(y);
+      const float t = py / fx(kH);
+      Rgb colour = ramp({{0.0f, rgb_hex(0x2A7A8C)}, {0.45f, rgb_hex(0x0E3A50)}, {1.0f, rgb_hex(0x03121E)}}, t);
+      // Shafts of light from the surface, slanting, flickering along their length.
+      const float slant = px + 0.35f * py;
+      const float shafts = std::pow(fbm(slant / 45.0f, 0.5f, 101u, 3), 3.0f) *
+                           (0.6f + 0.4f * fbm(slant / 20.0f, py / 60.0f, 102u, 2));
+      colour = colour + rgb_hex(0x80E0E8) * (0.55f * shafts * (1.0f - smoothstep(0.0f, 0.9f, t)));
+      // Caustic ripples just below the surface.
+      const float caustic = std::pow(ridged_fbm(px / 50.0f, py / 25.0f, 103u, 3), 4.0f);
+      colour = colour + rgb_hex(0x60C0C8) * (0.3f * caustic * (1.0f - smoothstep(0.0f, 0.3f, t)));
+      canvas_at(canvas, x, y) = colour * vignette(x, y, kW, kH, 0.4f);
+    }
+  }
+  Rng rng{0xE550};
+  paint_bokeh(canvas, rng, 70, rgb_hex(0x70C8D0), 0.12f);
+  return canvas;
+}
+
+Canvas background_bar() {
+  Canvas canvas = canvas_create(kW, kH, Rgb{});
+  constexpr float kPillar = 48.0f;  // the grey strip's columns
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const float px = fx(x), py = fx(y);
+      Rgb colour = ramp({{0.0f, rgb_hex(0x04040C)}, {0.5f, rgb_hex(0x0A0818)}, {1.0f, rgb_hex(0x120C1C)}},
+                        py / fx(kH));
+      // A band of the galaxy running diagonally, with dark lanes of dust across it.
+      const float along = (px - 320.0f) * 0.45f + (py - 200.0f) * 0.89f;
+      const float band = std::exp(-std::pow(along / 90.0f, 2.0f));
+      const float dust = smoothstep(0.45f, 0.7f, fbm(px / 60.0f, py / 60.0f, 111u, 5));
+      const float glowing = fbm(px / 120.0f, py / 120.0f, 112u, 5);
+      colour = colour + ramp({{0.0f, rgb_hex(0x301840)}, {0.6f, rgb_hex(0x6A4A70)}, {1.0f, rgb_hex(0xC0A890)}},
+                             glowing) * (0.45f * band * (1.0f - 0.8f * dust));
+      if (px < kPillar) {
+        // The pillar: brushed dark metal with a bevel on its right side.
+        const float brushed = 0.8f + 0.2f * fbm(px / 30.0f, py / 1.5f, 113u, 3);
+        colour = rgb_hex(0x0C0C12) * brushed;
+      } else if (px < kPillar + 3.0f) {
+        colour = rgb_hex(0x2A2A36) * (1.0f - (px - kPillar) / 3.0f) + colour * ((px - kPillar) / 3.0f);
+      }
+      canvas_at(canvas, x, y) = colour;
+    }
+  }
+  Rng rng{0xBA7};
+  paint_stars(canvas, rng, 900, kH, 0.9f);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < static_cast<int>(kPillar); ++x) {
+      const float brushed = 0.8f + 0.2f * fbm(fx(x) / 30.0f, fx(y) / 1.5f, 113u, 3);
+      canvas_at(canvas, x, y) = rgb_hex(0x0C0C12) * brushed;
+    }
+  }
+  return canvas;
+}
+
+Canvas background_sinobj() {
+  Canvas canvas = canvas_create(kW, kH, Rgb{});
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const float px = fx(x), py = fx(y);
+      // Interference of three ring sources, the way ripples cross on a pond.
+      const float a = std::sin(std::hypot(px - 150.0f, py - 120.0f) / 13.0f);
+      const float b = std::sin(std::hypot(px - 520.0f, py - 90.0f) / 17.0f);
+      const float c = std::sin(std::hypot(px - 330.0f, py - 380.0f) / 11.0f);
+      const float waves = (a + b + c) / 3.0f;
+      const float v = 0.5f + 0.5f * waves;
+      Rgb colour = ramp({{0.0f, rgb_hex(0x08041A)}, {0.45f, rgb_hex(0x2A0C5A)}, {0.75f, rgb_hex(0x6020A0)},
+                         {1.0f, rgb_hex(0x40A0E0)}},
+                        v * v);
+      colour = colour * (0.75f + 0.25f * fbm(px / 80.0f, py / 80.0f, 121u, 4));
+      canvas_at(canvas, x, y) = colour * vignette(x, y, kW, kH, 0.7f);
+    }
+  }
+  return canvas;
+}
