@@ -2,6 +2,7 @@
 #include "raytrace/raytrace.h"
 
 #include <cmath>
+#include <cstddef>
 #include <utility>
 
 namespace {
@@ -70,8 +71,11 @@ RaySample raytrace_cast(const RayScene& scene, RayVector direction) {
 
 RaySphere& raytrace_add_sphere(RayScene& scene, double x, double y, double z, double radius,
                                Pixel32 colour, std::int32_t kind) {
-  const std::int32_t slot = scene.sphere_count++;
-  RaySphere& sphere = scene.spheres[slot];
+  // The scenes are fixed, so an eleventh sphere is a programming error: stop rather than write
+  // past the slots.
+  const std::int32_t slot = scene.sphere_count;
+  RaySphere& sphere = scene.spheres.at(static_cast<std::size_t>(slot));
+  ++scene.sphere_count;
   sphere.id = slot;
   sphere.centre = {x, y, z};
   sphere.radius = radius;

@@ -56,7 +56,7 @@ struct RaySample {
   std::int32_t id = kRayMiss;
 };
 
-// Takes the next free slot (the caller adds at most kRaySpheres) and returns it.
+// Takes the next free slot and returns it; adding to a full scene throws std::out_of_range.
 RaySphere& raytrace_add_sphere(RayScene& scene, double x, double y, double z, double radius,
                                Pixel32 colour, std::int32_t kind);
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <stdexcept>
 
 namespace {
 
@@ -119,6 +120,9 @@ TEST(RaytraceScene, AddSphereFillsSlotsInOrder) {
   EXPECT_EQ(second.radius, 8.0);
   EXPECT_EQ(second.centre.x, -5.0);
   EXPECT_EQ(second.centre.z, -7.0);
+  for (int i = 2; i < kRaySpheres; ++i) raytrace_add_sphere(scene, 0.0, 0.0, 0.0, 1.0, kRed, 0);
+  EXPECT_THROW(raytrace_add_sphere(scene, 0.0, 0.0, 0.0, 1.0, kRed, 0), std::out_of_range);
+  EXPECT_EQ(scene.sphere_count, kRaySpheres);
 }
 
 TEST(RaytraceRender, SceneWithoutSpheresLeavesTheFrame) {
