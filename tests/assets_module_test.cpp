@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -104,17 +105,29 @@ class AssetsModule : public testing::Test {
   static void SetUpTestSuite() {
     bytes_ = new std::vector<std::uint8_t>(module_build());
     playback_ = new Playback(play_through(*bytes_));
+    loaded_ = new Xmp(xmp_open(*bytes_));
+    if (*loaded_) {
+      xmp_module_info info;
+      xmp_get_module_info(loaded_->get(), &info);
+      module_ = info.mod;
+    }
   }
   static void TearDownTestSuite() {
+    module_ = nullptr;
+    delete loaded_;
     delete playback_;
     delete bytes_;
   }
   static std::vector<std::uint8_t>* bytes_;
   static Playback* playback_;
+  static Xmp* loaded_;
+  static const xmp_module* module_;  // libxmp's reading of the module, or null
 };
 
 std::vector<std::uint8_t>* AssetsModule::bytes_ = nullptr;
 Playback* AssetsModule::playback_ = nullptr;
+Xmp* AssetsModule::loaded_ = nullptr;
+const xmp_module* AssetsModule::module_ = nullptr;
 
 TEST_F(AssetsModule, EveryBuildIsTheSameAndTheToolWritesIt) {
   EXPECT_EQ(module_build(), *bytes_);
@@ -125,11 +138,8 @@ TEST_F(AssetsModule, EveryBuildIsTheSameAndTheToolWritesIt) {
 }
 
 TEST_F(AssetsModule, HasTheFormTheTimelineCountsOn) {
-  Xmp context = xmp_open(*bytes_);
-  ASSERT_TRUE(context) << "libxmp does not load the module";
-  xmp_module_info info;
-  xmp_get_module_info(context.get(), &info);
-  const xmp_module& mod = *info.mod;
+  ASSERT_NE(module_, nullptr) << "libxmp does not load the module";
+  const xmp_module& mod = *module_;
   ASSERT_GE(mod.len, kLastOrder + 1);
   for (int order = 0; order < mod.len; ++order)
     EXPECT_EQ(mod.xxp[mod.xxo[order]]->rows, kSongRows) << "order " << order;
@@ -170,11 +180,9 @@ TEST_F(AssetsModule, LastPictureFadesOutBeforeThePresentationEnds) {
 // strikes a stab (seen by libxmp's own reading of the patterns), and the sound there rises above
 // what came just before.
 TEST_F(AssetsModule, CaptionRowsOfThePeakCarryAccents) {
-  Xmp context = xmp_open(*bytes_);
-  ASSERT_TRUE(context);
-  xmp_module_info info;
-  xmp_get_module_info(context.get(), &info);
-  const xmp_module& mod = *info.mod;
+  ASSERT_NE(module_, nullptr) << "libxmp does not load the module";
+  const xmp_module& mod = *module_;
+  ASSERT_GE(mod.len, kLastOrder + 1);
   constexpr std::size_t kWindow = kRate / 20;  // 50 ms either side of the row's start
   for (int order = kSongFirstAccentOrder; order <= kSongLastAccentOrder; ++order) {
     const xmp_pattern& pattern = *mod.xxp[mod.xxo[order]];
@@ -226,12 +234,37 @@ OpenmptInfo openmpt_info(const std::filesystem::path& file) {
   return result;
 }
 
-TEST_F(AssetsModule, IndependentPlayersAgree) {
-  const std::filesystem::path file = testing::TempDir() + "assets_module_test.xm";
-  {
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes_->data()), static_cast<std::streamsize>(bytes_->size()));
+std::filesystem::path write_temp(const std::vector<std::uint8_t>& bytes, const char* name) {
+  const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / name;
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return file;
+}
+
+// The interleaved 16-bit frames of a canonical WAV file, or nothing.
+std::vector<std::int16_t> wav_samples(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u32 = [&](std::size_t at) {
+    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 | std::uint32_t(bytes[at + 2]) << 16 |
+           std::uint32_t(bytes[at + 3]) << 24;
+  };
+  std::size_t at = 12;
+  while (at + 8 <= bytes.size()) {
+    const std::uint32_t size = u32(at + 4);
+    if (std::memcmp(&bytes[at], "data", 4) == 0) {
+      const std::size_t count = std::min<std::size_t>(size, bytes.size() - at - 8) / 2;
+      std::vector<std::int16_t> samples(count);
+      std::memcpy(samples.data(), &bytes[at + 8], count * 2);
+      return samples;
+    }
+    at += 8 + size + (size & 1);
   }
+  return {};
+}
+
+TEST_F(AssetsModule, IndependentPlayersAgree) {
+  const std::filesystem::path file = write_temp(*bytes_, "assets_module_test.xm");
   const OpenmptInfo openmpt = openmpt_info(file);
   std::filesystem::remove(file);
   ASSERT_GT(openmpt.orders, 0) << "openmpt123 did not read the module (is it installed?)";
@@ -240,6 +273,76 @@ TEST_F(AssetsModule, IndependentPlayersAgree) {
   const double played_seconds = frame_seconds(playback_->audio.size() / 2);
   EXPECT_NEAR(openmpt.seconds, xmp_seconds, 0.01 * xmp_seconds);
   EXPECT_NEAR(openmpt.seconds, played_seconds, 0.01 * played_seconds);
+}
+
+}  // namespace
+
+namespace {
+
+// openmpt123 renders the module too; order by order its level follows libxmp's, up to one gain
+// for the whole song (the two mixers scale differently). An effect, envelope or sample that one
+// player read otherwise would change the level of the orders that use it.
+TEST_F(AssetsModule, IndependentPlayersSoundAlikeOrderByOrder) {
+  const std::filesystem::path file = write_temp(*bytes_, "assets_module_render.xm");
+  const std::filesystem::path wav = file.string() + ".wav";
+  std::filesystem::remove(wav);
+  const std::string command =
+      "openmpt123 --render --samplerate 44100 --no-float -q '" + file.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "openmpt123 could not render the module";
+  Playback openmpt;
+  openmpt.audio = wav_samples(wav);
+  std::filesystem::remove(wav);
+  std::filesystem::remove(file);
+  ASSERT_FALSE(openmpt.audio.empty());
+
+  std::vector<double> ratios;
+  for (int order = 0; order <= kLastOrder; ++order) {
+    const Tick* begin = find_tick(*playback_, order, 0);
+    ASSERT_NE(begin, nullptr);
+    const std::size_t length = kRate * 8;  // the first 8 s of every order
+    ratios.push_back(rms(openmpt, begin->first_frame, length) / rms(*playback_, begin->first_frame, length));
+  }
+  std::vector<double> sorted = ratios;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[sorted.size() / 2];
+  for (std::size_t order = 0; order < ratios.size(); ++order)
+    EXPECT_NEAR(20.0 * std::log10(ratios[order] / median), 0.0, 1.0) << "order " << order;
+}
+
+}  // namespace
+
+namespace {
+
+// Which instrument each channel strikes on each row of an order, pitches aside: the rhythm and the
+// instrumentation of the arrangement.
+std::vector<int> arrangement(const xmp_module& mod, int order) {
+  std::vector<int> strikes;
+  const xmp_pattern& pattern = *mod.xxp[mod.xxo[order]];
+  for (int channel = 0; channel < mod.chn; ++channel)
+    for (int row = 0; row < pattern.rows; ++row) {
+      const xmp_event& event = mod.xxt[pattern.index[channel]]->event[row];
+      if (event.note > 0 && event.note < XMP_KEY_OFF) strikes.push_back((channel * 256 + row) * 256 + event.ins);
+    }
+  std::sort(strikes.begin(), strikes.end());
+  return strikes;
+}
+
+// The share of strikes two orders have in common (1: the same arrangement).
+double likeness(const std::vector<int>& a, const std::vector<int>& b) {
+  std::vector<int> common;
+  std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(common));
+  const std::size_t larger = std::max(a.size(), b.size());
+  return larger == 0 ? 1.0 : static_cast<double>(common.size()) / static_cast<double>(larger);
+}
+
+// Where the picture changes the music moves on too. Inside a section an order repeats most of the
+// strikes of the one before; across each scene's first order at least 30 % of them change.
+TEST_F(AssetsModule, SectionsChangeWhereScenesChange) {
+  ASSERT_NE(module_, nullptr) << "libxmp does not load the module";
+  const xmp_module& mod = *module_;
+  ASSERT_GE(mod.len, kLastOrder + 1);
+  for (int order : {6, 8, 9, 10, 11, 14, 15, 16, 17})
+    EXPECT_LE(likeness(arrangement(mod, order - 1), arrangement(mod, order)), 0.7) << "order " << order;
 }
 
 }  // namespace

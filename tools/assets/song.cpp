@@ -68,7 +68,8 @@ constexpr Chord kC{"C-2", {"C-4", "E-4", "G-4"}, true};
 constexpr Chord kGm{"G-1", {"D-4", "G-4", "Bb4"}, false};
 constexpr Chord kA{"A-1", {"C#4", "E-4", "A-4"}, true};
 
-enum class Drums { kNone, kPulse, kHalf, kGroove, kDrive, kBuild };
+enum class Drums { kNone, kPulse, kHalf, kGroove, kDrive, kBreak, kBuild };
+enum class Arp { kNone, kEighths, kSixteenths };
 enum class Bass { kNone, kHold, kEighths, kDrive, kPedal };
 enum class Pads { kNone, kDark, kFull };
 // What the second lead channel does: nothing, repeat the lead later and softer, or sing a third
@@ -84,7 +85,7 @@ struct Section {
   const char* lead = nullptr;  // "NOTE:ROWS ..." filling the 64 rows; "-" rests, "~" glides
   int lead_volume = 0;
   Second second = Second::kNone;
-  bool arp = false;
+  Arp arp = Arp::kNone;
   bool bells = false;
   bool crash = false;  // a crash on the first row
   bool fill = false;   // toms over the last beat
@@ -127,37 +128,37 @@ const Section kSections[kSongOrders] = {
      .pad_volume = 38, .lead = kThemeB, .lead_volume = 44, .riser = true},
     // Sky: the groove starts.
     {.chords = {kDm, kGm, kBb, kA}, .drums = Drums::kGroove, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .lead = kSkyCall, .lead_volume = 44, .second = Second::kEcho, .arp = true, .crash = true},
+     .lead = kSkyCall, .lead_volume = 44, .second = Second::kEcho, .arp = Arp::kEighths, .crash = true},
     {.chords = {kDm, kGm, kBb, kA}, .drums = Drums::kGroove, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .lead = kSkyAnswer, .lead_volume = 44, .second = Second::kEcho, .arp = true, .fill = true},
+     .lead = kSkyAnswer, .lead_volume = 44, .second = Second::kEcho, .arp = Arp::kEighths, .fill = true},
     // House: driving sixteenths, the melody up high.
-    {.chords = {kBb, kC, kDm, kDm}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .lead = kHouse, .lead_volume = 46, .second = Second::kEcho, .arp = true, .crash = true,
+    {.chords = {kBb, kC, kDm, kDm}, .drums = Drums::kBreak, .bass = Bass::kEighths, .pads = Pads::kFull,
+     .lead = kHouse, .lead_volume = 46, .second = Second::kEcho, .arp = Arp::kSixteenths, .crash = true,
      .fill = true},
     // Blobs: the breakdown, half time, no lead.
     {.chords = {kBb, kGm, kDm, kA}, .drums = Drums::kHalf, .bass = Bass::kHold, .pads = Pads::kDark,
-     .pad_volume = 40, .arp = true, .bells = true, .crash = true},
+     .pad_volume = 40, .arp = Arp::kEighths, .bells = true, .crash = true},
     // Depth: the build on the dominant.
     {.chords = {kGm, kGm, kA, kA}, .drums = Drums::kBuild, .bass = Bass::kPedal, .pads = Pads::kFull,
-     .lead = kClimb, .lead_volume = 40, .second = Second::kEcho, .arp = true, .riser = true},
+     .lead = kClimb, .lead_volume = 40, .second = Second::kEcho, .arp = Arp::kEighths, .riser = true},
     // Greetings and credits: the peak, the theme in thirds, stabs on the caption rows.
     {.chords = {kDm, kBb, kF, kC}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .pad_volume = 46, .lead = kThemeA, .lead_volume = 50, .second = Second::kHarmony, .arp = true,
+     .pad_volume = 46, .lead = kThemeA, .lead_volume = 50, .second = Second::kHarmony, .arp = Arp::kSixteenths,
      .crash = true},
     {.chords = {kGm, kBb, kF, kA}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .pad_volume = 46, .lead = kThemeB, .lead_volume = 50, .second = Second::kHarmony, .arp = true},
+     .pad_volume = 46, .lead = kThemeB, .lead_volume = 50, .second = Second::kHarmony, .arp = Arp::kSixteenths},
     {.chords = {kDm, kBb, kC, kA}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
      .pad_volume = 46, .lead = kThemeCadence, .lead_volume = 50, .second = Second::kHarmony,
-     .arp = true, .fill = true},
-    {.chords = {kBb, kC, kDm, kA}, .drums = Drums::kGroove, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .lead = kCredits, .lead_volume = 44, .second = Second::kEcho, .arp = true, .fill = true},
+     .arp = Arp::kSixteenths, .fill = true},
+    {.chords = {kBb, kC, kDm, kA}, .drums = Drums::kBreak, .bass = Bass::kDrive, .pads = Pads::kFull,
+     .lead = kCredits, .lead_volume = 44, .second = Second::kEcho, .arp = Arp::kEighths, .fill = true},
     // Sphere: the half-time bridge, the lead gliding.
     {.chords = {kBb, kF, kGm, kA}, .drums = Drums::kHalf, .bass = Bass::kHold, .pads = Pads::kFull,
      .pad_volume = 40, .lead = kBridge, .lead_volume = 46, .second = Second::kEcho, .bells = true,
      .crash = true},
     // Tori: the finale.
     {.chords = {kDm, kBb, kGm, kA}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .pad_volume = 46, .lead = kFinale, .lead_volume = 50, .second = Second::kHarmony, .arp = true,
+     .pad_volume = 46, .lead = kFinale, .lead_volume = 50, .second = Second::kHarmony, .arp = Arp::kSixteenths,
      .crash = true, .fill = true},
     {.chords = {kBb, kA, kDm, kDm}, .drums = Drums::kGroove, .bass = Bass::kHold, .pads = Pads::kFull,
      .pad_volume = 46, .lead = kEnding, .lead_volume = 50, .second = Second::kHarmony, .crash = true},
@@ -224,6 +225,16 @@ void write_drums(XmPattern& p, Drums drums) {
           for (int r = 1; r < kRowsPerBar; r += 2) play(p, base + r, kChanHats, c4, kInstClosedHat, 16);
         if (bar % 2 == 1) play(p, base + 14, kChanHats, c4, kInstOpenHat, 34);
         break;
+      case Drums::kBreak:
+        // Broken: the kick skips ahead of the beat, the hats run in eighths with an open one
+        // against the snare.
+        for (int r : {0, 6, 10}) play(p, base + r, kChanKick, c4, kInstKick, r == 0 ? 60 : 50);
+        play(p, base + 4, kChanSnare, c4, kInstSnare, 56);
+        play(p, base + 12, kChanSnare, c4, kInstSnare, 56);
+        if (bar % 2 == 1) play(p, base + 15, kChanSnare, c4, kInstSnare, 22);
+        for (int r = 0; r < kRowsPerBar; r += 2)
+          play(p, base + r, kChanHats, c4, r == 8 ? kInstOpenHat : kInstClosedHat, r % 4 == 0 ? 34 : 24);
+        break;
     }
   }
   if (drums == Drums::kBuild) {
@@ -275,12 +286,16 @@ void write_pads(XmPattern& p, const Section& s) {
 }
 
 void write_arp(XmPattern& p, const Section& s) {
-  for (int r = 0; r < kSongRows; r += 2) {
+  for (int r = 0; r < kSongRows; ++r) {
     const Chord& c = chord_at(s, r);
-    play(p, r, kChanArp, transpose(note(c.bass), 36), kInstPluck, r % 4 == 0 ? 40 : 28);
     // The arpeggio runs through the triad on every tick; it must be given on each row.
     effect(p, r, kChanArp, kXmArpeggio, c.major ? kArpMajor : kArpMinor);
-    effect(p, r + 1, kChanArp, kXmArpeggio, c.major ? kArpMajor : kArpMinor);
+    if (s.arp == Arp::kEighths && r % 2 == 0) {
+      play(p, r, kChanArp, transpose(note(c.bass), 36), kInstPluck, r % 4 == 0 ? 40 : 28);
+    } else if (s.arp == Arp::kSixteenths) {
+      // Sixteenths leaping between two octaves.
+      play(p, r, kChanArp, transpose(note(c.bass), r % 2 == 0 ? 36 : 24), kInstPluck, r % 4 == 0 ? 38 : 24);
+    }
   }
 }
 
@@ -355,8 +370,10 @@ void write_accents(XmPattern& p, const Section& s) {
   for (int row : kSongAccentRows) {
     const Chord& c = chord_at(s, row);
     play(p, row, kChanAccent, transpose(note(c.bass), 24), c.major ? kInstStabMajor : kInstStabMinor, 64);
+    // The arpeggio doubles the stab an octave up, at full strength.
+    play(p, row, kChanArp, transpose(note(c.bass), 36), kInstPluck, 64);
     // A drum just before the stab would blunt it: push it onto the stab instead.
-    for (SongChannel drum : {kChanKick, kChanSnare}) {
+    for (SongChannel drum : {kChanKick, kChanSnare, kChanHats}) {
       if (row > 0 && at(p, row - 1, drum).note != kXmNoteNone && at(p, row, drum).note == kXmNoteNone) {
         at(p, row, drum) = at(p, row - 1, drum);
         at(p, row - 1, drum) = XmCell{};
@@ -413,7 +430,7 @@ XmPattern compose_pattern(int order) {
   write_pads(p, s);
   if (s.lead != nullptr) write_lead(p, s);
   else for (SongChannel c : {kChanLead, kChanEcho}) key_off(p, 0, c);
-  if (s.arp) write_arp(p, s);
+  if (s.arp != Arp::kNone) write_arp(p, s);
   if (s.bells) write_bells(p, s);
   if (s.riser) play(p, 48, kChanPerc, note("C-4"), kInstRiser, 48);
   if (s.fill) write_fill(p);
