@@ -1,5 +1,7 @@
-// The music kit's cost per second of music: its offline device mixing tick by tick, in the slices
-// a 60 fps capture asks for, beside libxmp rendering the same module into one buffer by itself.
+// The music kit's cost of music: its offline device mixing tick by tick, in the slices a 60 fps
+// capture asks for, beside libxmp rendering the same module into one buffer by itself. Both
+// play the same first ten seconds from the start in every iteration; music_x_realtime is how many
+// seconds of music one second of this machine mixes.
 // Plays "shadow.xm" from the current directory (make bench runs in the data folder) when it is
 // there and not empty, else an eight-channel module built here.
 #include <benchmark/benchmark.h>
@@ -19,6 +21,12 @@ namespace {
 
 constexpr int kRate = 44'100;
 constexpr std::size_t kSliceSamples = kRate / 60;
+constexpr int kSeconds = 10;
+
+benchmark::Counter music_x_realtime(const benchmark::State& state) {
+  return benchmark::Counter(static_cast<double>(state.iterations()) * kSeconds,
+                            benchmark::Counter::kIsRate);
+}
 
 struct BenchModule {
   std::string path;
@@ -47,7 +55,7 @@ const BenchModule& bench_module() {
   return module;
 }
 
-void BM_music_kit_offline_second(benchmark::State& state) {
+void BM_music_kit_offline(benchmark::State& state) {
   const BenchModule& source = bench_module();
   const std::unique_ptr<XmModule> module = xm_fixture_play(source.path, MusicDevice::kOffline);
   if (module == nullptr) {
@@ -56,20 +64,22 @@ void BM_music_kit_offline_second(benchmark::State& state) {
   }
   std::vector<std::int16_t> slice(kSliceSamples * 2);
   for (auto _ : state) {
-    // One second of music, as a capture at 60 fps asks for it; the song loops at its end.
-    for (int frame = 0; frame < 60; ++frame) music_offline_render(slice);
+    module_play(*module);
+    for (int frame = 0; frame < kSeconds * 60; ++frame) {
+      music_offline_render(slice);
+      benchmark::DoNotOptimize(music_position());
+    }
     benchmark::DoNotOptimize(slice.data());
-    benchmark::DoNotOptimize(music_position());
   }
   state.SetLabel(source.name);
-  state.counters["music_s"] = benchmark::Counter(static_cast<double>(state.iterations()));
+  state.counters["music_x_realtime"] = music_x_realtime(state);
   music_stop();
   module_free(*module);
   music_close();
 }
-BENCHMARK(BM_music_kit_offline_second)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_music_kit_offline)->Unit(benchmark::kMillisecond);
 
-void BM_libxmp_play_buffer_second(benchmark::State& state) {
+void BM_libxmp_play_buffer(benchmark::State& state) {
   const BenchModule& source = bench_module();
   xmp_context context = xmp_create_context();
   if (xmp_load_module_from_memory(context, source.bytes.data(),
@@ -78,20 +88,21 @@ void BM_libxmp_play_buffer_second(benchmark::State& state) {
     state.SkipWithError("libxmp could not load the module");
     return;
   }
-  xmp_start_player(context, kRate, 0);
-  xmp_set_player(context, XMP_PLAYER_MIX, 100);
-  xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
   std::vector<std::int16_t> second(static_cast<std::size_t>(kRate) * 2);
   for (auto _ : state) {
-    xmp_play_buffer(context, second.data(), static_cast<int>(second.size() * sizeof(std::int16_t)), 0);
+    xmp_start_player(context, kRate, 0);
+    xmp_set_player(context, XMP_PLAYER_MIX, 100);
+    xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
+    for (int i = 0; i < kSeconds; ++i)
+      xmp_play_buffer(context, second.data(), static_cast<int>(second.size() * sizeof(std::int16_t)), 0);
     benchmark::DoNotOptimize(second.data());
+    xmp_end_player(context);
   }
   state.SetLabel(source.name);
-  state.counters["music_s"] = benchmark::Counter(static_cast<double>(state.iterations()));
-  xmp_end_player(context);
+  state.counters["music_x_realtime"] = music_x_realtime(state);
   xmp_release_module(context);
   xmp_free_context(context);
 }
-BENCHMARK(BM_libxmp_play_buffer_second)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_libxmp_play_buffer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
