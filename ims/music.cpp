@@ -49,23 +49,14 @@ struct Kit {
   std::thread silent_thread;  // the no-sound device's stand-in for an audio interrupt
   std::atomic<bool> silent_run{false};
   std::vector<std::int16_t> silent_buffer;
-
-  // The program may end from anywhere (a failure exit) with the music running: no thread of the
-  // kit may outlive its state.
-  ~Kit() {
-    silent_run.store(false, std::memory_order_release);
-    if (silent_thread.joinable()) silent_thread.join();
-    if (sdl_device != 0) {
-      SDL_LockAudioDevice(sdl_device);
-      SDL_PauseAudioDevice(sdl_device, 1);
-      SDL_UnlockAudioDevice(sdl_device);
-    }
-  }
 };
 
+// Never destroyed: the program may end from anywhere (a failure exit) with the music running, a
+// static XmModule may be released after every other static is gone, and the device's thread may
+// still mix while the process ends. All of them find the kit intact.
 Kit& kit() {
-  static Kit instance;
-  return instance;
+  static Kit* const instance = new Kit;
+  return *instance;
 }
 
 // The device asks for the next chunk: note the request, then mix it.

@@ -157,4 +157,22 @@ TEST(ImsKitDevices, SdlRecordingIsTheOfflineStreamAndTheTimerMatchesWhatWasWritt
   std::remove(recording.c_str());
 }
 
+TEST(ImsKitDevices, ProgramEndsCleanlyWhileTheMusicPlays) {
+  // The demo's failure exits end the process with the music running and the module still held,
+  // here even in a static released after the kit's other state.
+  const std::string path = xm_fixture_write("ims_exit.xm", xm_fixture_build(XmFixture{}));
+  ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+  for (MusicDevice device : {MusicDevice::kNoSound, MusicDevice::kSdlAudio}) {
+    EXPECT_EXIT(
+        {
+          static std::unique_ptr<XmModule> module;
+          module = xm_fixture_play(path, device);
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          std::exit(module != nullptr ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "")
+        << static_cast<int>(device);
+  }
+}
+
 }  // namespace
