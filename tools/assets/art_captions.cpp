@@ -201,24 +201,26 @@ KeyedPicture pages_greets() {
 KeyedPicture pages_credits() {
   constexpr int kWidth = 640;
   KeyedPicture pages = keyed_create(kWidth, kCreditPages * kCreditPageRows, pixel_rgb(255, 255, 255));
+  // The credits lie over a dark sky at half strength at most: bright fills and a mid-tone outline,
+  // since a dark one would vanish there.
   LetterStyle role_style;
   role_style.outline = 1;
-  role_style.outline_colour = rgb_hex(0x10002A);
+  role_style.outline_colour = rgb_hex(0x600060);
   role_style.fill_levels = kPageEdgeLevels;
-  role_style.fill = [](float, float y) { return page_ramp(rgb_hex(0x6A00FF), rgb_hex(0x2000D0), y); };
+  role_style.fill = [](float, float y) { return page_ramp(rgb_hex(0xFF00C0), rgb_hex(0xFF0070), y); };
   LetterStyle names_style;
   names_style.outline = 2;
-  names_style.outline_colour = rgb_hex(0x200028);
+  names_style.outline_colour = rgb_hex(0x500080);
   names_style.fill_levels = kPageEdgeLevels;
-  names_style.fill = [](float, float y) { return page_ramp(rgb_hex(0xFF00C8), rgb_hex(0xA000FF), y); };
+  names_style.fill = [](float, float y) { return page_ramp(rgb_hex(0xFF00FF), rgb_hex(0xB400FF), y); };
   constexpr int kRoleRows = 15;
   for (int page = 0; page < kCreditPages; ++page) {
     const CreditPage& credit = kCredits[static_cast<std::size_t>(page)];
     const int top = page * kCreditPageRows;
-    paint_letters(pages, fitted_text("DejaVuSansCondensed-Bold.ttf", credit.role, kWidth, kRoleRows, 1, 13, 4.0f),
+    paint_letters(pages, fitted_text("DejaVuSansCondensed-Bold.ttf", credit.role, kWidth, kRoleRows, 1, 14, 4.0f),
                   top, role_style);
     paint_letters(pages, fitted_text("DejaVuSans-Bold.ttf", credit.names, kWidth - 40,
-                                      kCreditPageRows - kRoleRows, 2, 24, 0.5f),
+                                      kCreditPageRows - kRoleRows, 2, 26, 0.5f),
                   top + kRoleRows, names_style);
   }
   return pages;

@@ -69,7 +69,8 @@ Canvas background_skyb() {
       const float t = py / fx(kH);
       Rgb colour = ramp({{0.0f, rgb_hex(0x1A4C9E)}, {0.55f, rgb_hex(0x4C8ADA)}, {1.0f, rgb_hex(0xC8E0F4)}}, t);
       colour = colour + rgb_hex(0xFFF4D8) * (0.35f * glow(px, py, 120.0f, 40.0f, 160.0f));
-      // Cumulus: density grows toward the horizon; the lit side faces the sun at the upper left.
+      // Cumulus: density grows toward the horizon. Light comes from the sun at the upper left and
+      // is dimmed by the cloud it crosses on the way, a few steps sampled toward the sun.
       auto density = [](float sx, float sy) {
         const float n = fbm(sx / 150.0f, sy / 85.0f, 5u, 6, 0.55f);
         const float rise = 0.62f - 0.22f * (sy / 400.0f);
@@ -77,11 +78,19 @@ Canvas background_skyb() {
       };
       const float d = density(px, py);
       if (d > 0.0f) {
-        const float towards_sun = density(px - 6.0f, py - 5.0f);
-        const float light = clamp01(0.6f + 1.6f * (d - towards_sun));
-        const Rgb cloud = rgb_mix(rgb_hex(0x8296B8), rgb_hex(0xFFFFFF), light);
+        float shadow = 0.0f;
+        for (int step = 1; step <= 5; ++step) {
+          const float k = static_cast<float>(step) * 5.0f;
+          shadow += density(px - 0.8f * k, py - 0.6f * k);
+        }
+        const float light = std::exp(-0.55f * shadow);
+        const float base = smoothstep(0.0f, 1.0f, py / 400.0f);
+        const Rgb shade = rgb_mix(rgb_hex(0x6C7EA8), rgb_hex(0x9AA8C4), base);
+        const Rgb cloud = rgb_mix(shade, rgb_hex(0xFFFCF4), light) + rgb_hex(0xFFE8C0) * (0.25f * light * (1.0f - d));
         colour = rgb_mix(colour, cloud, d);
       }
+      // Haze toward the horizon.
+      colour = rgb_mix(colour, rgb_hex(0xD8E8F8), 0.5f * smoothstep(260.0f, 400.0f, py));
       canvas_at(canvas, x, y) = colour;
     }
   }
@@ -113,7 +122,9 @@ Canvas background_hda() {
           {5u, 322.0f, 40.0f, 90.0f, rgb_hex(0x0C1418)},
       };
       for (const Range& range : kRanges) {
-        const float crest = ridge_height(px, range.seed, range.base, range.height, range.scale);
+        // The far range is mountains; the nearer two are rolling hills.
+        const float crest = range.seed == 3u ? ridge_height(px, range.seed, range.base, range.height, range.scale)
+                                             : range.base - range.height * fbm(px / range.scale, 0.5f, range.seed, 4);
         const float inside = smoothstep(crest - 0.8f, crest + 0.8f, py);
         colour = rgb_mix(colour, range.colour * (0.85f + 0.3f * fbm(px / 20.0f, py / 20.0f, range.seed, 3)),
                          inside);
@@ -145,9 +156,9 @@ Canvas background_huset() {
       // Curtains: ridged noise stretched up and down, swaying along the sky.
       const float sway = 60.0f * (fbm(px / 260.0f, 0.3f, 61u, 3) - 0.5f);
       const float curtain = ridged_fbm((px + sway * 2.0f) / 90.0f, py / 900.0f, 62u, 4);
-      const float bottom = 170.0f + 60.0f * fbm(px / 200.0f, 1.7f, 63u, 3);
+      const float bottom = 200.0f + 60.0f * fbm(px / 200.0f, 1.7f, 63u, 3);
       const float height = clamp01((bottom - py) / 150.0f);
-      const float body = std::pow(curtain, 3.0f) * smoothstep(0.0f, 0.08f, height) * (1.0f - height);
+      const float body = std::pow(curtain, 3.0f) * smoothstep(0.0f, 0.18f, height) * (1.0f - height);
       const Rgb aurora = rgb_mix(rgb_hex(0x30FFA0), rgb_hex(0x9040E0), smoothstep(0.2f, 0.9f, height));
       colour = colour + aurora * (1.3f * body);
       canvas_at(sky, x, y) = colour;
@@ -166,14 +177,21 @@ Canvas background_huset() {
         const float ripple = 3.0f * (fbm(px / 40.0f, py / 3.0f, 71u, 3) - 0.5f) * (1.0f + below / 40.0f);
         const int mirrored = std::clamp(static_cast<int>(kShore - below - 1.0f + ripple), 0, kH - 1);
         const int shifted = std::clamp(x + static_cast<int>(ripple * 2.0f), 0, kW - 1);
-        colour = canvas_at(sky, shifted, mirrored) * (0.55f - 0.3f * below / (fx(kH) - kShore));
+        colour = canvas_at(sky, shifted, mirrored) * (0.75f - 0.3f * below / (fx(kH) - kShore));
       }
       // Mountains black against the sky, reflected in the lake.
-      const float crest = ridge_height(px, 81u, kShore, 95.0f, 140.0f);
-      const float reflected = 2.0f * kShore - crest;
-      const float land = py < kShore ? smoothstep(crest - 0.8f, crest + 0.8f, py)
-                                     : smoothstep(reflected + 0.8f, reflected - 0.8f, py);
-      colour = rgb_mix(colour, rgb_hex(0x03060A), land * (py < kShore ? 1.0f : 0.85f));
+      // Two ranges against the sky, snow on the far one catching the aurora's green, both mirrored.
+      const float mirror_y = py < kShore ? py : 2.0f * kShore - py;
+      const float far_crest = ridge_height(px, 82u, kShore - 6.0f, 70.0f, 110.0f);
+      const float near_crest = kShore - 2.0f - 22.0f * fbm(px / 90.0f, 0.5f, 83u, 5);
+      const float far_land = smoothstep(far_crest - 0.8f, far_crest + 0.8f, mirror_y);
+      const float near_land = smoothstep(near_crest - 0.8f, near_crest + 0.8f, mirror_y);
+      const float snow = smoothstep(10.0f, 0.0f, mirror_y - far_crest) *
+                         smoothstep(0.45f, 0.7f, fbm(px / 9.0f, mirror_y / 5.0f, 84u, 3));
+      const Rgb far_colour = rgb_mix(rgb_hex(0x0A1420), rgb_hex(0x50A890), 0.6f * snow);
+      const float water = py < kShore ? 1.0f : 0.5f;
+      colour = rgb_mix(colour, far_colour * water, far_land * (py < kShore ? 1.0f : 0.9f));
+      colour = rgb_mix(colour, rgb_hex(0x020406), near_land * (py < kShore ? 1.0f : 0.9f));
       canvas_at(canvas, x, y) = colour;
     }
   }

@@ -81,15 +81,18 @@ Canvas background_bar() {
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
       const float px = fx(x), py = fx(y);
-      Rgb colour = ramp({{0.0f, rgb_hex(0x04040C)}, {0.5f, rgb_hex(0x0A0818)}, {1.0f, rgb_hex(0x120C1C)}},
+      Rgb colour = ramp({{0.0f, rgb_hex(0x04060C)}, {0.5f, rgb_hex(0x060A12)}, {1.0f, rgb_hex(0x0A0E16)}},
                         py / fx(kH));
-      // A band of the galaxy running diagonally, with dark lanes of dust across it.
-      const float along = (px - 320.0f) * 0.45f + (py - 200.0f) * 0.89f;
-      const float band = std::exp(-std::pow(along / 90.0f, 2.0f));
-      const float dust = smoothstep(0.45f, 0.7f, fbm(px / 60.0f, py / 60.0f, 111u, 5));
-      const float glowing = fbm(px / 120.0f, py / 120.0f, 112u, 5);
-      colour = colour + ramp({{0.0f, rgb_hex(0x301840)}, {0.6f, rgb_hex(0x6A4A70)}, {1.0f, rgb_hex(0xC0A890)}},
-                             glowing) * (0.45f * band * (1.0f - 0.8f * dust));
+      // A band of the galaxy across the upper half, in cool tones so that the pink credits laid
+      // over the middle stand apart; dark filaments of dust run along inside it.
+      const float along = (px - 360.0f) * 0.33f + (py - 95.0f) * 0.94f;
+      const float band = std::exp(-std::pow(along / 75.0f, 2.0f));
+      const float core = std::exp(-std::pow(along / 22.0f, 2.0f));
+      const float lanes = std::pow(ridged_fbm(px / 120.0f, py / 70.0f, 111u, 3), 4.0f);
+      const float dust = smoothstep(0.2f, 0.55f, lanes) * band;
+      const float glowing = fbm(px / 110.0f, py / 110.0f, 112u, 5);
+      colour = colour + ramp({{0.0f, rgb_hex(0x102438)}, {0.6f, rgb_hex(0x36607A)}, {1.0f, rgb_hex(0xA8C8D0)}},
+                             glowing) * ((0.45f * band + 0.3f * core) * (1.0f - 0.4f * dust));
       if (px < kPillar) {
         // The pillar: brushed dark metal with a bevel on its right side.
         const float brushed = 0.8f + 0.2f * fbm(px / 30.0f, py / 1.5f, 113u, 3);
@@ -116,16 +119,16 @@ Canvas background_sinobj() {
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
       const float px = fx(x), py = fx(y);
-      // Interference of three ring sources, the way ripples cross on a pond.
-      const float a = std::sin(std::hypot(px - 150.0f, py - 120.0f) / 13.0f);
-      const float b = std::sin(std::hypot(px - 520.0f, py - 90.0f) / 17.0f);
-      const float c = std::sin(std::hypot(px - 330.0f, py - 380.0f) / 11.0f);
-      const float waves = (a + b + c) / 3.0f;
-      const float v = 0.5f + 0.5f * waves;
-      Rgb colour = ramp({{0.0f, rgb_hex(0x08041A)}, {0.45f, rgb_hex(0x2A0C5A)}, {0.75f, rgb_hex(0x6020A0)},
-                         {1.0f, rgb_hex(0x40A0E0)}},
-                        v * v);
-      colour = colour * (0.75f + 0.25f * fbm(px / 80.0f, py / 80.0f, 121u, 4));
+      // Interference of three ring sources, the way ripples cross on a pond: bright lines where
+      // the crests meet, on a deep violet ground that shifts slowly.
+      const float a = std::sin(std::hypot(px - 150.0f, py - 120.0f) / 9.0f);
+      const float b = std::sin(std::hypot(px - 520.0f, py - 90.0f) / 12.0f);
+      const float c = std::sin(std::hypot(px - 330.0f, py - 420.0f) / 10.0f);
+      const float crossing = std::pow(1.0f - std::fabs(a + b + c) / 3.0f, 14.0f);
+      const float ground = fbm(px / 160.0f, py / 160.0f, 121u, 4);
+      Rgb colour = ramp({{0.0f, rgb_hex(0x060214)}, {0.5f, rgb_hex(0x1C0A44)}, {1.0f, rgb_hex(0x3A1070)}}, ground);
+      const Rgb line = rgb_mix(rgb_hex(0x7030E0), rgb_hex(0x40C0FF), 0.5f + 0.5f * a * b);
+      colour = colour + line * (0.75f * crossing);
       canvas_at(canvas, x, y) = colour * vignette(x, y, kW, kH, 0.7f);
     }
   }

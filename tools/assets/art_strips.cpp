@@ -152,37 +152,20 @@ std::vector<std::uint8_t> intensity_kina() {
 std::vector<std::uint8_t> intensity_barnet() {
   constexpr int kWidth = 640, kHeight = 400;
   // A raw field whose low values are the first to show: the middle, then spiral arms curling out,
-  // broken into cells and frayed by noise; ranks then spread it evenly over 0 to 255.
-  Rng rng{0xBA52E7};
-  constexpr int kCells = 48;
-  std::array<float, kCells * 3> cells{};
-  for (int i = 0; i < kCells; ++i) {
-    cells[static_cast<std::size_t>(3 * i)] = rng_range(rng, 0.0f, kWidth);
-    cells[static_cast<std::size_t>(3 * i + 1)] = rng_range(rng, 0.0f, kHeight);
-    cells[static_cast<std::size_t>(3 * i + 2)] = rng_unit(rng);
-  }
+  // frayed by warped noise; ranks then spread it evenly over 0 to 255.
   std::vector<float> field(static_cast<std::size_t>(kWidth * kHeight));
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      const float dx = (static_cast<float>(x) - 320.0f) / 320.0f;
-      const float dy = (static_cast<float>(y) - 200.0f) / 320.0f;
+      const float px = static_cast<float>(x), py = static_cast<float>(y);
+      const float dx = (px - 320.0f) / 320.0f;
+      const float dy = (py - 200.0f) / 320.0f;
       const float r = std::sqrt(dx * dx + dy * dy);
       const float angle = std::atan2(dy, dx);
       // Faded in away from the middle, where the arms would meet in a pinch.
       const float spiral = (0.5f + 0.5f * std::sin(3.0f * angle + 9.0f * r)) * smoothstep(0.0f, 0.35f, r);
-      float nearest = 1e9f, cell = 0.0f;
-      for (int i = 0; i < kCells; ++i) {
-        const float cx = cells[static_cast<std::size_t>(3 * i)] - static_cast<float>(x);
-        const float cy = cells[static_cast<std::size_t>(3 * i + 1)] - static_cast<float>(y);
-        const float d = cx * cx + cy * cy;
-        if (d < nearest) {
-          nearest = d;
-          cell = cells[static_cast<std::size_t>(3 * i + 2)];
-        }
-      }
-      const float noise = fbm(static_cast<float>(x) / 40.0f, static_cast<float>(y) / 40.0f, 77u, 5);
-      field[static_cast<std::size_t>(y * kWidth + x)] =
-          0.55f * r + 0.22f * spiral + 0.12f * cell + 0.28f * noise;
+      const float warp = fbm(px / 120.0f, py / 120.0f, 76u, 3);
+      const float noise = fbm(px / 45.0f + 2.0f * warp, py / 45.0f - 2.0f * warp, 77u, 5);
+      field[static_cast<std::size_t>(y * kWidth + x)] = 0.55f * r + 0.3f * spiral + 0.35f * noise;
     }
   }
   std::vector<int> order(field.size());
