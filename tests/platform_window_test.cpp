@@ -1,0 +1,208 @@
+// The SDL window of the display, looked at from outside: the test runs itself again under Xvfb,
+// presents colour bars through the whole VBE path and reads the X screen back with ImageMagick.
+#include <SDL.h>
+#include <png.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "video/present.h"
+#include "video/vbe.h"
+
+namespace {
+
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 1024;
+constexpr char kShotsVariable[] = "DIMSK_WINDOW_SHOTS";
+
+// Full-intensity bars and one mid grey: every one of them survives a 5:6:5 display unchanged.
+constexpr Pixel32 kBars[8] = {pixel_rgb(255, 255, 255), pixel_rgb(255, 255, 0), pixel_rgb(0, 255, 255),
+                              pixel_rgb(0, 255, 0),     pixel_rgb(255, 0, 255), pixel_rgb(255, 0, 0),
+                              pixel_rgb(0, 0, 255),     pixel_rgb(0x84, 0x82, 0x84)};
+
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  Pixel32 at(int x, int y) const {
+    const std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+    return pixel_rgb(p[0], p[1], p[2]);
+  }
+};
+
+bool read_png(const std::string& path, Shot& shot) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  shot.width = static_cast<int>(image.width);
+  shot.height = static_cast<int>(image.height);
+  shot.rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, shot.rgb.data(), 0, nullptr) != 0;
+}
+
+// The X screen as ImageMagick sees it.
+Shot screenshot(Machine& machine, const std::string& path) {
+  // Let the server draw what the window was last given, then show it once more.
+  for (int i = 0; i < 20; ++i) {
+    display_pump(machine, true);
+    SDL_Delay(10);
+  }
+  Shot shot;
+  const std::string command = "import -window root " + path;
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_TRUE(read_png(path, shot)) << path;
+  return shot;
+}
+
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // right and bottom exclusive
+};
+// Non-black pixels inside the window's rectangle.
+Box lit_box(const Shot& shot, int wx, int wy, int ww, int wh) {
+  Box box;
+  for (int y = std::max(wy, 0); y < std::min(wy + wh, shot.height); ++y)
+    for (int x = std::max(wx, 0); x < std::min(wx + ww, shot.width); ++x)
+      if (shot.at(x, y) != 0) {
+        box.left = std::min(box.left, x);
+        box.top = std::min(box.top, y);
+        box.right = std::max(box.right, x + 1);
+        box.bottom = std::max(box.bottom, y + 1);
+      }
+  return box;
+}
+
+// The lit part must be the 640 x 400 picture, scaled like the 640 x 480 display to fit the window
+// with square pixels and centred in it, with each bar's colour at its centre.
+void expect_bars(const Shot& shot, SDL_Window* window, const char* what) {
+  ASSERT_EQ(shot.width, kScreenWidth);
+  ASSERT_EQ(shot.height, kScreenHeight);
+  int wx = 0, wy = 0, ww = 0, wh = 0;
+  SDL_GetWindowPosition(window, &wx, &wy);
+  SDL_GetWindowSize(window, &ww, &wh);
+  const double scale = std::min(ww / 640.0, wh / 480.0);
+  // At a fractional scale the smoothing lets each edge bleed by a pixel.
+  const double slack = scale == static_cast<int>(scale) ? 0.5 : 2.5;
+  const Box box = lit_box(shot, wx, wy, ww, wh);
+  // The root around the window is white, so the black seen inside it is the window's own.
+  EXPECT_EQ(shot.at(wx - 1, wy + wh / 2), pixel_rgb(255, 255, 255)) << what;
+  EXPECT_EQ(shot.at(wx + ww / 2, wy - 1), pixel_rgb(255, 255, 255)) << what;
+  EXPECT_NEAR(box.right - box.left, 640 * scale, slack) << what;
+  EXPECT_NEAR(box.bottom - box.top, 400 * scale, slack) << what;
+  EXPECT_NEAR(box.left + box.right, 2 * wx + ww, slack) << what;
+  EXPECT_NEAR(box.top + box.bottom, 2 * wy + wh, slack) << what;
+  const int y = (box.top + box.bottom) / 2;
+  for (int bar = 0; bar < 8; ++bar) {
+    const int x = box.left + static_cast<int>((bar * 80 + 40) * scale);
+    EXPECT_EQ(shot.at(x, y), kBars[bar]) << what << " bar " << bar;
+  }
+}
+
+// The display's one window (no other is open).
+SDL_Window* the_window() {
+  for (Uint32 id = 1; id < 256; ++id)
+    if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+  return nullptr;
+}
+
+void fill_bars(FrameBuffer& frame) {
+  for (int y = 0; y < kFrameHeight; ++y)
+    for (int x = 0; x < kFrameWidth; ++x) frame[y * kFrameWidth + x] = kBars[x / 80] | 0xFF000000u;
+}
+
+void push_key(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.state = SDL_PRESSED;
+  event.key.keysym.sym = key;
+  event.key.keysym.mod = mod;
+  SDL_PushEvent(&event);
+}
+
+// Runs only inside the Xvfb session the next test starts.
+TEST(DisplayWindowUnderX, ShowsColourBarsAtEachDepthAndFollowsKeys) {
+  const char* shots = std::getenv(kShotsVariable);
+  if (!shots) GTEST_SKIP() << "runs inside the Xvfb session of DisplayWindow.ShowsTheFrameUnderXvfb";
+  std::unique_ptr<Machine> machine = machine_create_window();
+  ASSERT_TRUE(machine);
+  FrameBuffer frame;
+  fill_bars(frame);
+  for (std::uint8_t bits : {32, 24, 16}) {
+    Vbe vbe{machine.get()};
+    VideoMode* mode = vbe_set_mode(vbe, 640, 480, bits);
+    ASSERT_TRUE(mode) << int(bits);
+    ASSERT_TRUE(machine->window) << "a graphics mode opens the window";
+    mode->frame_buffer += present_top_offset(bits);
+    Presentation presentation{mode->frame_buffer, bits, 0};
+    present_frame(presentation, frame);
+    SDL_Window* window = the_window();
+    ASSERT_TRUE(window);
+    const std::string name = std::string(shots) + "/window_" + std::to_string(bits) + ".png";
+    expect_bars(screenshot(*machine, name), window, name.c_str());
+    if (bits == 32) {
+      // A wide window: pillars left and right, the 40-line bands scaled with the picture.
+      SDL_SetWindowSize(window, 960, 600);
+      const std::string wide = std::string(shots) + "/window_wide.png";
+      expect_bars(screenshot(*machine, wide), window, wide.c_str());
+      SDL_SetWindowSize(window, 640, 480);
+      // F11 and Alt+Enter toggle fullscreen. Without a window manager Xvfb does not resize the
+      // window for it, so only the request is checked here.
+      push_key(SDLK_F11);
+      display_pump(*machine);
+      EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+      push_key(SDLK_RETURN, KMOD_LALT);
+      display_pump(*machine);
+      EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+      EXPECT_FALSE(console_key_waiting(*machine)) << "window keys are not console keys";
+    }
+    vbe_restore_text_mode(vbe);
+    EXPECT_FALSE(machine->window) << "the text mode closes the window";
+  }
+
+  Vbe vbe{machine.get()};
+  ASSERT_TRUE(vbe_set_mode(vbe, 640, 480, 32));
+  push_key(SDLK_s);
+  push_key(SDLK_ESCAPE);
+  ASSERT_TRUE(console_key_waiting(*machine));
+  EXPECT_EQ(console_read_key(*machine), 's');
+  EXPECT_EQ(console_read_key(*machine), kKeyEscape);
+  EXPECT_FALSE(console_key_waiting(*machine));
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  for (int scene = 0; scene < 3; ++scene) {
+    ASSERT_TRUE(console_key_waiting(*machine)) << "closing the window keeps escape coming";
+    EXPECT_EQ(console_read_key(*machine), kKeyEscape);
+  }
+  vbe_restore_text_mode(vbe);
+}
+
+TEST(DisplayWindow, ShowsTheFrameUnderXvfb) {
+  if (std::getenv(kShotsVariable)) GTEST_SKIP() << "already inside the session";
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  const std::filesystem::path shots = self.parent_path() / "window_shots";
+  std::filesystem::create_directories(shots);
+  const std::string log = (shots / "session.log").string();
+  std::ostringstream command;
+  command << "xvfb-run -a -s '-screen 0 " << kScreenWidth << "x" << kScreenHeight << "x24 -wr' env "
+          << kShotsVariable << "=" << shots.string() << " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy"
+          // The X and GL client libraries keep caches to the end of the process by design.
+          << " ASAN_OPTIONS=detect_leaks=0 "
+          << self.string() << " --gtest_filter=DisplayWindowUnderX.* > " << log << " 2>&1";
+  const int status = std::system(command.str().c_str());
+  std::ifstream in(log);
+  std::stringstream output;
+  output << in.rdbuf();
+  EXPECT_EQ(status, 0) << output.str();
+  EXPECT_NE(output.str().find("[  PASSED  ] 1 test"), std::string::npos) << output.str();
+}
+
+}  // namespace
