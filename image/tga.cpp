@@ -1,0 +1,188 @@
+#include "image/tga.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr std::uint8_t kTypeColourMapped = 1;
+constexpr std::uint8_t kTypeTrueColour = 2;
+constexpr std::uint8_t kColourMapEntryBits = 24;
+// Bottom-left origin: the first stored row is the bottom one, which is how the rows are written.
+constexpr std::uint8_t kDescriptorBottomLeft = 0x00;
+constexpr int kPaletteBytes = 3 * kTgaPaletteEntries;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+void put16(std::uint8_t* p, std::int32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void build_header(TgaImage& image) {
+  std::uint8_t* h = image.header.data();
+  const bool mapped = image.bits_per_pixel == 8;
+  image.header.fill(0);
+  h[1] = mapped ? 1 : 0;
+  h[2] = mapped ? kTypeColourMapped : kTypeTrueColour;
+  put16(h + 5, mapped ? kTgaPaletteEntries : 0);
+  h[7] = mapped ? kColourMapEntryBits : 0;
+  put16(h + 12, image.width);
+  put16(h + 14, image.height);
+  h[16] = image.bits_per_pixel;
+  h[17] = kDescriptorBottomLeft;
+}
+
+bool write_body(std::FILE* file, const TgaImage& image) {
+  const std::size_t width = static_cast<std::size_t>(image.width);
+  if (image.bits_per_pixel == 8) {
+    std::uint8_t map[kPaletteBytes];
+    for (int i = 0; i < kTgaPaletteEntries; ++i) {
+      map[3 * i] = static_cast<std::uint8_t>(image.palette[3 * i + 2] << 2);
+      map[3 * i + 1] = static_cast<std::uint8_t>(image.palette[3 * i + 1] << 2);
+      map[3 * i + 2] = static_cast<std::uint8_t>(image.palette[3 * i] << 2);
+    }
+    const std::size_t pixels = width * static_cast<std::size_t>(image.height);
+    return std::fwrite(map, 1, sizeof map, file) == sizeof map &&
+           std::fwrite(image.index.data(), 1, pixels, file) == pixels;
+  }
+  std::vector<std::uint8_t> row(width * 3);
+  for (std::int32_t y = image.height - 1; y >= 0; --y) {
+    const std::size_t at = static_cast<std::size_t>(y) * width;
+    for (std::size_t x = 0; x < width; ++x) {
+      row[3 * x] = image.blue[at + x];
+      row[3 * x + 1] = image.green[at + x];
+      row[3 * x + 2] = image.red[at + x];
+    }
+    if (std::fwrite(row.data(), 1, row.size(), file) != row.size()) return false;
+  }
+  return true;
+}
+
+bool planes_hold(const TgaImage& image) {
+  if (image.width < 0 || image.height < 0 || image.width > 0xFFFF || image.height > 0xFFFF) return false;
+  const std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  if (image.bits_per_pixel == 8) return image.index.size() >= pixels;
+  return image.red.size() >= pixels && image.green.size() >= pixels && image.blue.size() >= pixels;
+}
+
+// Bytes from the stream's position to its end, or -1.
+long remaining_bytes(std::FILE* file) {
+  const long here = std::ftell(file);
+  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
+  const long end = std::ftell(file);
+  if (end < 0 || std::fseek(file, here, SEEK_SET) != 0) return -1;
+  return end - here;
+}
+
+int truncated(const char* file_name) {
+  std::fprintf(stderr, "Read error, %s file appears truncated.\n", file_name);
+  return 0;
+}
+
+}  // namespace
+
+int tga_write(const char* file_name, TgaImage& image) {
+  if (!planes_hold(image)) {
+    std::printf("[Error]: TGA picture %s has planes smaller than %dx%d; not written.\n", file_name,
+                image.width, image.height);
+    return 0;
+  }
+  File file(std::fopen(file_name, "wb"));
+  if (!file) {
+    std::printf("[Error]: Unable to create TGA file %s: %s.\n", file_name, std::strerror(errno));
+    return 0;
+  }
+  build_header(image);
+  const bool written = std::fwrite(image.header.data(), 1, kTgaHeaderBytes, file.get()) == kTgaHeaderBytes &&
+                       write_body(file.get(), image);
+  const bool closed = std::fclose(file.release()) == 0;
+  if (!written || !closed) {
+    std::printf("[Error]: Unable to write TGA file %s.\n", file_name);
+    return 0;
+  }
+  return 1;
+}
+
+int tga_read(const char* file_name, TgaImage& image) {
+  File file(std::fopen(file_name, "rb"));
+  if (!file) {
+    std::printf("[Error]: Unable to open TGA file.\n");
+    return 0;
+  }
+  if (std::fread(image.header.data(), 1, kTgaHeaderBytes, file.get()) != kTgaHeaderBytes)
+    return truncated(file_name);
+  const std::uint8_t* h = image.header.data();
+  image.width = h[12] + 256 * h[13];
+  image.height = h[14] + 256 * h[15];
+  image.bits_per_pixel = h[16];
+  const std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  const bool mapped = image.bits_per_pixel == 8;
+  // Check the size against the file before allocating anything the header asks for.
+  const long remaining = remaining_bytes(file.get());
+  const std::size_t needed = mapped ? kPaletteBytes + pixels : 3 * pixels;
+  if (remaining < 0 || static_cast<std::size_t>(remaining) < needed) return truncated(file_name);
+  try {
+    if (mapped) {
+      image.index.assign(pixels, 0);
+    } else {
+      image.red.assign(pixels, 0);
+      image.green.assign(pixels, 0);
+      image.blue.assign(pixels, 0);
+    }
+  } catch (const std::bad_alloc&) {
+    std::printf("[Error]: Not enough memory.\n");
+    return 0;
+  }
+  if (mapped) {
+    std::uint8_t map[kPaletteBytes];
+    if (std::fread(map, 1, sizeof map, file.get()) != sizeof map ||
+        std::fread(image.index.data(), 1, pixels, file.get()) != pixels)
+      return truncated(file_name);
+    for (int i = 0; i < kTgaPaletteEntries; ++i) {
+      image.palette[3 * i] = map[3 * i + 2] >> 2;
+      image.palette[3 * i + 1] = map[3 * i + 1] >> 2;
+      image.palette[3 * i + 2] = map[3 * i] >> 2;
+    }
+    return 1;
+  }
+  const std::size_t width = static_cast<std::size_t>(image.width);
+  std::vector<std::uint8_t> row(width * 3);
+  for (std::int32_t i = 0; i < image.height; ++i) {
+    if (std::fread(row.data(), 1, row.size(), file.get()) != row.size()) return truncated(file_name);
+    const std::size_t at = static_cast<std::size_t>(image.height - 1 - i) * width;
+    for (std::size_t x = 0; x < width; ++x) {
+      image.blue[at + x] = row[3 * x];
+      image.green[at + x] = row[3 * x + 1];
+      image.red[at + x] = row[3 * x + 2];
+    }
+  }
+  return 1;
+}
+
+int save_screenshot(Screenshots& shots, const FrameBuffer& frame) {
+  TgaImage& image = shots.image;
+  image.width = kFrameWidth;
+  image.height = kFrameHeight;
+  image.bits_per_pixel = 24;
+  if (++shots.count == 1) {
+    image.red.assign(kFramePixels, 0);
+    image.green.assign(kFramePixels, 0);
+    image.blue.assign(kFramePixels, 0);
+  }
+  for (int i = 0; i < kFramePixels; ++i) {
+    image.red[i] = pixel_red(frame[i]);
+    image.green[i] = pixel_green(frame[i]);
+    image.blue[i] = pixel_blue(frame[i]);
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "dezaza%d.tga", shots.count);
+  const std::string path = shots.directory.empty() ? std::string(name) : shots.directory + "/" + name;
+  return tga_write(path.c_str(), image);
+}

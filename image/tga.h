@@ -1,0 +1,45 @@
+// Truevision TGA files: writes uncompressed 24-bit true-colour and 8-bit colour-mapped pictures
+// (origin bottom left, rows stored bottom row first), reads the same two variants back, and saves
+// the frame as numbered screenshots "dezaza1.tga", "dezaza2.tga", ...
+// The reader accepts any pixel size (8 selects the colour-mapped path, anything else 24-bit
+// pixels), ignores the image type, the colour map fields, an ID field and the descriptor, and
+// refuses a file shorter than its header says.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+inline constexpr int kTgaHeaderBytes = 18;
+inline constexpr int kTgaPaletteEntries = 256;
+
+struct TgaImage {
+  std::array<std::uint8_t, kTgaHeaderBytes> header{};  // as read, or as built by tga_write
+  // Planes of width x height bytes, row-major, row 0 at the top.
+  std::vector<std::uint8_t> red, green, blue;
+  std::vector<std::uint8_t> index;  // colour indices, 8-bit pictures only
+  std::array<std::uint8_t, 3 * kTgaPaletteEntries> palette{};  // red, green, blue, 6 bits each (0-63)
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint8_t bits_per_pixel = 0;  // 8 or 24
+};
+
+// 1 when read; 0 with a message when the file cannot be opened or is truncated.
+int tga_read(const char* file_name, TgaImage& image);
+// 1 when written; 0 with a message when the file cannot be created or written, or the planes are
+// smaller than width x height (nothing is then written).
+int tga_write(const char* file_name, TgaImage& image);
+
+// Screenshots of a run: numbered from 1, the planes allocated at the first one and kept.
+struct Screenshots {
+  std::int32_t count = 0;
+  TgaImage image;
+  std::string directory;  // where the files go; empty for the current directory
+};
+
+// Writes the frame as the next "dezaza%d.tga"; the result of tga_write. A failed write still uses
+// up its number.
+int save_screenshot(Screenshots& shots, const FrameBuffer& frame);
