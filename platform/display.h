@@ -11,6 +11,16 @@ struct Machine;
 
 enum class DisplayKind { kMemory, kWindow };
 
+// The SDL video subsystem, initialised with the first window and kept until the machine goes:
+// reconnecting to the display server at every mode set is slow and can fail.
+struct DisplaySession {
+  bool video_ready = false;
+  DisplaySession() = default;
+  DisplaySession(const DisplaySession&) = delete;
+  DisplaySession& operator=(const DisplaySession&) = delete;
+  ~DisplaySession();
+};
+
 // SDL handles of the window, defined where SDL is used.
 struct DisplayWindow;
 struct DisplayWindowDeleter {

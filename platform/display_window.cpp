@@ -30,7 +30,6 @@ void destroy(DisplayWindow* w) {
   if (w->texture) SDL_DestroyTexture(w->texture);
   if (w->renderer) SDL_DestroyRenderer(w->renderer);
   if (w->window) SDL_DestroyWindow(w->window);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
   delete w;
 }
 
@@ -56,8 +55,9 @@ bool make_texture(DisplayWindow& w, int width, int height) {
   return true;
 }
 
-DisplayWindow* open_window(int width, int height) {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+DisplayWindow* open_window(DisplaySession& session, int width, int height) {
+  if (!session.video_ready && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  session.video_ready = true;
   auto* w = new DisplayWindow;
   const int scale = first_scale(width, height);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -113,6 +113,10 @@ int console_byte(const SDL_Keysym& key) {
 
 void DisplayWindowDeleter::operator()(DisplayWindow* window) const { destroy(window); }
 
+DisplaySession::~DisplaySession() {
+  if (video_ready) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 bool display_mode_changed(Machine& machine) {
   if (machine.display != DisplayKind::kWindow) return true;
   const BiosState& state = machine.bios;
@@ -121,7 +125,7 @@ bool display_mode_changed(Machine& machine) {
     return true;
   }
   if (machine.window) return make_texture(*machine.window, state.mode.width, state.mode.height);
-  machine.window.reset(open_window(state.mode.width, state.mode.height));
+  machine.window.reset(open_window(machine.session, state.mode.width, state.mode.height));
   if (!machine.window) {
     std::fprintf(stderr, "display: cannot open a window: %s\n", SDL_GetError());
     return false;

@@ -32,6 +32,7 @@ struct Machine {
   BiosState bios;
   std::vector<std::uint8_t> video_memory = std::vector<std::uint8_t>(kVideoMemoryBytes);
   DisplayKind display = DisplayKind::kMemory;
+  DisplaySession session;  // outlives the window
   std::unique_ptr<DisplayWindow, DisplayWindowDeleter> window;  // while a mode is set
   Console console;
   Clock clock;
