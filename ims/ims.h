@@ -81,6 +81,8 @@ void module_free(XmModule& module);
 std::uint16_t music_position();
 // Time in 1/65,536 s of audible music since module_play; rises steadily, never jumps back.
 std::uint32_t music_timer();
+// After music_stop both keep the value they had when the music stopped; module_play starts them
+// over from order 0, row 0 and time 0.
 
 void music_stop();
 void music_close();
