@@ -1,5 +1,6 @@
 // Compositing of the frame: per-pixel blends and saturating sums on Pixel32, keyed captions,
-// strips scrolling through a band of the frame, the cue fade and frame-wide copy and darken.
+// strips scrolling through a band of the frame, the cue fade, frame-wide copy and darken, and the
+// passes that merge a rendered scene into its picture by depth.
 //
 // Every operation works channel by channel on blue, green and red with saturation at 0 and 255.
 // The layers do not clip against the frame: every layout below is checked at compile time to lie
@@ -152,7 +153,7 @@ std::uint8_t cue_fade_weight(float age);
 // alone.
 
 inline constexpr std::int32_t kSkyFogDepth = 400;    // nearer surfaces keep their colour
-inline constexpr std::uint8_t kSkyFogWeight = 232;   // of the way to the picture beyond it
+inline constexpr std::uint8_t kSkyFogWeight = 232;   // 232/256 of the way to the picture beyond
 inline constexpr std::int32_t kDepthBlurNear = 140;  // the blur starts behind this depth
 
 // Every depth entry back to empty, as each 3D scene leaves the buffer after its frame.
