@@ -15,7 +15,8 @@ using Note = std::uint8_t;
 constexpr int kRowsPerBar = 16;
 constexpr int kBars = kSongRows / kRowsPerBar;
 constexpr int kEchoDelay = 3;  // rows
-constexpr int kHarmonyDegrees = 2;  // a third below, in the key
+constexpr int kHarmonyMinDistance = 3;  // semitones
+constexpr int kHarmonyMaxDistance = 7;
 constexpr std::uint8_t kPadPanning[3] = {0x50, 0x80, 0xB0};
 constexpr std::uint8_t kSecondPanning = 0xB8;
 constexpr std::uint8_t kArpMinor = 0x37;  // +3 and +7 semitones
@@ -72,8 +73,8 @@ enum class Drums { kNone, kPulse, kHalf, kGroove, kDrive, kBreak, kBuild };
 enum class Arp { kNone, kEighths, kSixteenths };
 enum class Bass { kNone, kHold, kEighths, kDrive, kPedal };
 enum class Pads { kNone, kDark, kFull };
-// What the second lead channel does: nothing, repeat the lead later and softer, or sing a third
-// (or so) below it.
+// What the second lead channel does: nothing, repeat the lead later and softer, or sing a chord
+// tone below it.
 enum class Second { kNone, kEcho, kHarmony };
 
 struct Section {
@@ -309,18 +310,16 @@ void write_bells(XmPattern& p, const Section& s) {
   }
 }
 
-// The note `kHarmonyDegrees` steps of D minor below n. The raised leading note C# counts as C,
-// so that over A major it gets its A below.
-Note harmony_below(Note n) {
-  static constexpr int kScale[7] = {2, 4, 5, 7, 9, 10, 0};  // D E F G A Bb C as pitch classes
-  int pitch = (n - kXmNoteC0) % 12;
-  if (pitch == 1) pitch = 0;
-  int degree = 0;
-  while (degree < 7 && kScale[degree] != pitch) ++degree;
-  if (degree == 7) throw std::invalid_argument("harmony of a note outside the key");
-  const int below = kScale[(degree + 7 - kHarmonyDegrees) % 7];
-  const int distance = ((n - kXmNoteC0) % 12 - below + 12) % 12;
-  return static_cast<Note>(n - distance);
+// The harmony under a melody note: the nearest tone of the chord at least a minor third below,
+// so the two voices never rub and never merge. A triad leaves no gap wider than a fourth, so one
+// always lies within a fifth below.
+Note harmony_below(Note n, const Chord& chord) {
+  for (int distance = kHarmonyMinDistance; distance <= kHarmonyMaxDistance; ++distance) {
+    const int pitch = (n - distance - kXmNoteC0) % 12;
+    for (const char* tone : chord.pad)
+      if ((note(tone) - kXmNoteC0) % 12 == pitch) return static_cast<Note>(n - distance);
+  }
+  throw std::invalid_argument("no chord tone under the melody");
 }
 
 // The lead, and on the second channel its echo a few rows later or its harmony a third below.
@@ -356,7 +355,7 @@ void write_lead(XmPattern& p, const Section& s) {
         play(p, row + kEchoDelay, kChanEcho, n, kInstLead, s.lead_volume * 2 / 5);
         effect(p, row + kEchoDelay, kChanEcho, kXmSetPanning, kSecondPanning);
       } else if (s.second == Second::kHarmony) {
-        play(p, row, kChanEcho, harmony_below(n), kInstLead, s.lead_volume * 3 / 5);
+        play(p, row, kChanEcho, harmony_below(n, chord_at(s, row)), kInstLead, s.lead_volume * 3 / 5);
         effect(p, row, kChanEcho, kXmSetPanning, kSecondPanning);
       }
     }
