@@ -380,11 +380,13 @@ void write_accents(XmPattern& p, const Section& s) {
     }
     if (at(p, row, kChanKick).note == kXmNoteNone) play(p, row, kChanKick, c4, kInstKick, 52);
   }
-  // Crash and zap take turns under the stabs.
+  // Under the stabs a zap, an open hat, and a crash at the two that start a phrase; a crash on
+  // every other one washes the top of the mix out.
   for (std::size_t i = 0; i < kSongAccentRows.size(); ++i) {
     const int row = kSongAccentRows[i];
-    if (i % 2 == 0) play(p, row, kChanPerc, c4, kInstCrash, 44);
-    else play(p, row, kChanPerc, c4, kInstZap, 48);
+    if (i % 2 == 1) play(p, row, kChanPerc, c4, kInstZap, 48);
+    else if (i % 4 == 0) play(p, row, kChanPerc, c4, kInstCrash, 44);
+    else play(p, row, kChanPerc, c4, kInstOpenHat, 48);
   }
 }
 
