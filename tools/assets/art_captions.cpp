@@ -182,18 +182,28 @@ KeyedPicture pages_greets() {
   style.outline_colour = rgb_hex(0x1A0030);
   style.fill_levels = kPageEdgeLevels;
   style.fill = [](float, float y) { return page_ramp(rgb_hex(0xFF00B4), rgb_hex(0x4600FF), y); };
-  // One size for every page, the largest at which the longest name fits, so the pages match.
+  LetterStyle label_style;
+  label_style.outline = 1;
+  label_style.outline_colour = rgb_hex(0x100020);
+  label_style.fill_levels = kPageEdgeLevels;
+  label_style.fill = [](float, float y) { return page_ramp(rgb_hex(0x5000E0), rgb_hex(0x2800A0), y); };
+  // A small line saying what the page is, then the name at one size for every page (the largest
+  // at which the longest name fits), so that the pages match.
+  constexpr int kLabelRows = 15;
   constexpr const char* kFace = "DejaVuSans-Bold.ttf";
   constexpr int kPad = 3, kLargest = 40;
   constexpr float kTracking = 1.0f;
+  constexpr int kNameRows = kGreetPageRows - kLabelRows;
   int size = kLargest;
   for (int page = 0; page < kGreetPages; ++page) {
-    size = std::min(size, font_fit(kFace, greet_group(page), kWidth - 40, kGreetPageRows - 6, kPad,
-                                   kLargest, kTracking));
+    size = std::min(size, font_fit(kFace, greet_group(page), kWidth - 40, kNameRows, kPad, kLargest, kTracking));
   }
+  const Mask label = fitted_text("DejaVuSansCondensed-Bold.ttf", "GREETINGS TO", kWidth, kLabelRows, 1, 15, 4.0f);
   for (int page = 0; page < kGreetPages; ++page) {
-    const Mask text = centred_text(kFace, size, greet_group(page), kWidth, kGreetPageRows, kPad, kTracking);
-    paint_letters(pages, text, page * kGreetPageRows, style);
+    const int top = page * kGreetPageRows;
+    paint_letters(pages, label, top + 1, label_style);
+    paint_letters(pages, centred_text(kFace, size, greet_group(page), kWidth, kNameRows, kPad, kTracking),
+                  top + kLabelRows - 1, style);
   }
   return pages;
 }

@@ -30,10 +30,12 @@ Canvas background_intro() {
         colour = colour + rgb_hex(0xFF9040) * (0.55f * halo) +
                  rgb_hex(0xFFF0C0) * glow(px, py, kSunX, kSunY, 45.0f);
         // Long clouds lit from below: darker bodies with glowing undersides near the sun.
-        const float density = smoothstep(0.52f, 0.75f, fbm(px / 170.0f, py / 22.0f, 11u, 6));
+        const float density = smoothstep(0.48f, 0.72f, fbm(px / 170.0f, py / 22.0f, 11u, 6));
         const float band = smoothstep(60.0f, 140.0f, py) * (1.0f - smoothstep(215.0f, 250.0f, py));
         const float lit = 0.35f + 0.65f * glow(px, py, kSunX, kSunY + 40.0f, 220.0f);
-        const Rgb cloud = rgb_mix(rgb_hex(0x3A1A48), rgb_hex(0xFF8A50), lit * (0.4f + 0.6f * t));
+        const float rim = smoothstep(0.55f, 0.8f, fbm(px / 170.0f, (py + 3.0f) / 22.0f, 11u, 6)) - density;
+        const Rgb cloud = rgb_mix(rgb_hex(0x3A1A48), rgb_hex(0xFF8A50), lit * (0.4f + 0.6f * t)) +
+                          rgb_hex(0xFFC080) * (std::max(0.0f, -rim) * lit * 1.5f);
         colour = rgb_mix(colour, cloud, density * band * 0.9f);
         const float disc = smoothstep(kSunRadius + 1.0f, kSunRadius - 1.0f,
                                       std::hypot(px - kSunX, py - kSunY));
@@ -71,21 +73,23 @@ Canvas background_skyb() {
       colour = colour + rgb_hex(0xFFF4D8) * (0.35f * glow(px, py, 120.0f, 40.0f, 160.0f));
       // Cumulus: density grows toward the horizon. Light comes from the sun at the upper left and
       // is dimmed by the cloud it crosses on the way, a few steps sampled toward the sun.
-      auto density = [](float sx, float sy) {
+      // The cover is the noise above a threshold; the thickness that shades keeps growing beyond
+      // it, so the insides of the clouds show their billows.
+      auto thickness = [](float sx, float sy) {
         const float n = fbm(sx / 150.0f, sy / 85.0f, 5u, 6, 0.55f);
         const float rise = 0.62f - 0.22f * (sy / 400.0f);
-        return smoothstep(rise, rise + 0.18f, n);
+        return std::max(0.0f, n - rise);
       };
-      const float d = density(px, py);
+      const float d = smoothstep(0.0f, 0.18f, thickness(px, py));
       if (d > 0.0f) {
         float shadow = 0.0f;
         for (int step = 1; step <= 5; ++step) {
-          const float k = static_cast<float>(step) * 5.0f;
-          shadow += density(px - 0.8f * k, py - 0.6f * k);
+          const float k = static_cast<float>(step) * 4.0f;
+          shadow += thickness(px - 0.8f * k, py - 0.6f * k);
         }
-        const float light = std::exp(-0.55f * shadow);
+        const float light = std::exp(-2.5f * shadow);
         const float base = smoothstep(0.0f, 1.0f, py / 400.0f);
-        const Rgb shade = rgb_mix(rgb_hex(0x6C7EA8), rgb_hex(0x9AA8C4), base);
+        const Rgb shade = rgb_mix(rgb_hex(0x8294BC), rgb_hex(0xA8B4CC), base);
         const Rgb cloud = rgb_mix(shade, rgb_hex(0xFFFCF4), light) + rgb_hex(0xFFE8C0) * (0.25f * light * (1.0f - d));
         colour = rgb_mix(colour, cloud, d);
       }
@@ -128,6 +132,10 @@ Canvas background_hda() {
         const float inside = smoothstep(crest - 0.8f, crest + 0.8f, py);
         colour = rgb_mix(colour, range.colour * (0.85f + 0.3f * fbm(px / 20.0f, py / 20.0f, range.seed, 3)),
                          inside);
+        // Mist lying in the valley at the foot of each range.
+        const float mist = smoothstep(range.base - 8.0f, range.base + 6.0f, py) *
+                           (1.0f - smoothstep(range.base + 6.0f, range.base + 20.0f, py));
+        colour = rgb_mix(colour, rgb_hex(0x4A5A80), 0.35f * mist * fbm(px / 60.0f, py / 8.0f, range.seed + 50u, 3));
       }
       // The meadow in front, lit faintly by the afterglow.
       if (py > 330.0f) {
@@ -140,6 +148,21 @@ Canvas background_hda() {
   }
   Rng rng{0xD05C};
   paint_stars(canvas, rng, 420, 250, 0.9f);
+  // Windows of far farms on the middle hills: warm points with a faint halo.
+  for (int i = 0; i < 18; ++i) {
+    const float lx = rng_range(rng, 10.0f, fx(kW) - 10.0f);
+    const float crest = 300.0f - 55.0f * fbm(lx / 110.0f, 0.5f, 4u, 4);
+    const float ly = rng_range(rng, crest + 4.0f, 325.0f);
+    const float strength = rng_range(rng, 0.4f, 1.0f);
+    for (int y = static_cast<int>(ly) - 4; y <= static_cast<int>(ly) + 4; ++y) {
+      for (int x = static_cast<int>(lx) - 4; x <= static_cast<int>(lx) + 4; ++x) {
+        if (x < 0 || x >= kW || y < 0 || y >= kH) continue;
+        const float near = glow(fx(x), fx(y), lx, ly, 0.9f) + 0.15f * glow(fx(x), fx(y), lx, ly, 3.5f);
+        Rgb& cell = canvas_at(canvas, x, y);
+        cell = cell + rgb_hex(0xFFB050) * (strength * near);
+      }
+    }
+  }
   return canvas;
 }
 
