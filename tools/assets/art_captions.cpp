@@ -136,6 +136,16 @@ Rgb page_ramp(Rgb top, Rgb bottom, float y) {
   return rgb_mix(top, bottom, std::round(clamp01(y) * kLevels) / kLevels);
 }
 
+// Letters of a page: an outline and a vertical ramp from `top` to `bottom`, all green-free.
+LetterStyle page_style(int outline, std::uint32_t outline_rgb, std::uint32_t top, std::uint32_t bottom) {
+  LetterStyle style;
+  style.outline = outline;
+  style.outline_colour = rgb_hex(outline_rgb);
+  style.fill_levels = kPageEdgeLevels;
+  style.fill = [top, bottom](float, float y) { return page_ramp(rgb_hex(top), rgb_hex(bottom), y); };
+  return style;
+}
+
 }  // namespace
 
 std::string_view greet_group(int page) { return kGreetGroups[static_cast<std::size_t>(page)]; }
@@ -177,16 +187,8 @@ KeyedPicture pages_greets() {
   constexpr int kWidth = 640, kHeight = 1000;
   // White reads as "nothing here" in any viewer; its green keeps it out of the frame.
   KeyedPicture pages = keyed_create(kWidth, kHeight, pixel_rgb(255, 255, 255));
-  LetterStyle style;
-  style.outline = 2;
-  style.outline_colour = rgb_hex(0x1A0030);
-  style.fill_levels = kPageEdgeLevels;
-  style.fill = [](float, float y) { return page_ramp(rgb_hex(0xFF00B4), rgb_hex(0x4600FF), y); };
-  LetterStyle label_style;
-  label_style.outline = 1;
-  label_style.outline_colour = rgb_hex(0x100020);
-  label_style.fill_levels = kPageEdgeLevels;
-  label_style.fill = [](float, float y) { return page_ramp(rgb_hex(0x5000E0), rgb_hex(0x2800A0), y); };
+  const LetterStyle style = page_style(2, 0x1A0030, 0xFF00B4, 0x4600FF);
+  const LetterStyle label_style = page_style(1, 0x100020, 0x5000E0, 0x2800A0);
   // A small line saying what the page is, then the name at one size for every page (the largest
   // at which the longest name fits), so that the pages match.
   constexpr int kLabelRows = 15;
@@ -213,16 +215,8 @@ KeyedPicture pages_credits() {
   KeyedPicture pages = keyed_create(kWidth, kCreditPages * kCreditPageRows, pixel_rgb(255, 255, 255));
   // The credits lie over a dark sky at half strength at most: bright fills and a mid-tone outline,
   // since a dark one would vanish there.
-  LetterStyle role_style;
-  role_style.outline = 1;
-  role_style.outline_colour = rgb_hex(0x600060);
-  role_style.fill_levels = kPageEdgeLevels;
-  role_style.fill = [](float, float y) { return page_ramp(rgb_hex(0xFF00C0), rgb_hex(0xFF0070), y); };
-  LetterStyle names_style;
-  names_style.outline = 2;
-  names_style.outline_colour = rgb_hex(0x500080);
-  names_style.fill_levels = kPageEdgeLevels;
-  names_style.fill = [](float, float y) { return page_ramp(rgb_hex(0xFF00FF), rgb_hex(0xB400FF), y); };
+  const LetterStyle role_style = page_style(1, 0x600060, 0xFF00C0, 0xFF0070);
+  const LetterStyle names_style = page_style(2, 0x500080, 0xFF00FF, 0xB400FF);
   constexpr int kRoleRows = 15;
   for (int page = 0; page < kCreditPages; ++page) {
     const CreditPage& credit = kCredits[static_cast<std::size_t>(page)];
