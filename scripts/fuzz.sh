@@ -73,15 +73,17 @@ declare -A seed_dir=(
   [library_find]="$seeds/library" [pcx_read]="$seeds/pcx" [pcx_read_indexed]="$seeds/pcx"
   [library_read_jpeg]="$seeds/jpeg"
 )
+# libjpeg is not instrumented, so its markers come from a dictionary rather than from coverage.
+declare -A options=([library_read_jpeg]="-dict=$(dirname "$0")/../fuzz/jpeg.dict")
 pids=() names=()
 for name in library_find pcx_read pcx_read_indexed library_read_jpeg; do
   binary="$build/fuzz-$name"
   [ -x "$binary" ] || { echo "fuzz.sh: $binary is missing" >&2; exit 1; }
   mkdir -p "$work/$name" "$work/$name-findings"
   # Libjpeg's warnings would flood the log: the targets' own output is closed (fd mask 3), the
-  # fuzzer's reports are not.
+  # fuzzer's reports are not. The extra options are split into words on purpose.
   "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3 \
-    -print_final_stats=1 -artifact_prefix="$work/$name-findings/" \
+    -print_final_stats=1 -artifact_prefix="$work/$name-findings/" ${options[$name]:-} \
     "$work/$name" "${seed_dir[$name]}" > "$work/$name.log" 2>&1 &
   pids+=($!) names+=("$name")
 done
