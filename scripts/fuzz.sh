@@ -30,8 +30,9 @@ split_library() {
   total=$(stat -c %s "$library")
   while [ "$offset" -lt "$total" ]; do
     local -a bytes
+    # The bytes end without a newline, so read reports the end of its input: not an error.
     read -r -a bytes < <(dd if="$library" iflag=skip_bytes,count_bytes skip="$offset" count=260 \
-                           status=none | od -An -tu1 -v | tr '\n' ' ')
+                           status=none | od -An -tu1 -v | tr '\n' ' ') || true
     name="" ; local i=0
     while [ "$i" -lt "${#bytes[@]}" ] && [ "${bytes[$i]}" -ne 0 ]; do
       name+=$(printf "\\x$(printf %02x "${bytes[$i]}")"); i=$((i + 1))
@@ -67,6 +68,8 @@ cjpeg -sample 1x1 -restart 1 -outfile "$seeds/jpeg/tiny-444-restart.jpg" "$work/
   library_entry "logo.pcx" "$seeds/pcx/tiny-rgb.pcx"
 } > "$seeds/library/three-members"
 printf 'logo.pcx\0\0\0\0\0' > "$seeds/library/empty-member"
+# The generated library's first entries, cut off where a lookup would run into the end of file.
+[ -s "$build/data/auto" ] && head -c 65536 "$build/data/auto" > "$seeds/library/generated-head"
 
 # --- runs ------------------------------------------------------------------------------------
 declare -A seed_dir=(
