@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "tools/assets/module.h"
 #include "tools/assets/song.h"
 #include "tools/assets/song_kit.h"
@@ -234,8 +236,11 @@ OpenmptInfo openmpt_info(const std::filesystem::path& file) {
   return result;
 }
 
+// The temporary folder is shared by every test process on the machine, so each file carries the
+// process id: another run must not overwrite or remove it under our feet.
 std::filesystem::path write_temp(const std::vector<std::uint8_t>& bytes, const char* name) {
-  const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / name;
+  const std::filesystem::path file =
+      std::filesystem::path(testing::TempDir()) / (std::to_string(getpid()) + "_" + name);
   std::ofstream out(file, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return file;
