@@ -39,7 +39,9 @@ Canvas background_intro() {
         colour = rgb_mix(colour, cloud, density * band * 0.9f);
         const float disc = smoothstep(kSunRadius + 1.0f, kSunRadius - 1.0f,
                                       std::hypot(px - kSunX, py - kSunY));
-        colour = rgb_mix(colour, rgb_hex(0xFFF6DC), disc);
+        // The disc: white-hot in the middle, redder toward its lower rim where the air is thick.
+        const float lower = clamp01((py - kSunY + kSunRadius) / (2.0f * kSunRadius));
+        colour = rgb_mix(colour, rgb_mix(rgb_hex(0xFFFAE8), rgb_hex(0xFFB060), lower * lower), disc);
       } else {
         const float depth = (py - kHorizon) / (fx(kH) - kHorizon);  // 0 at the horizon
         colour = ramp({{0.0f, rgb_hex(0xB04A50)}, {0.25f, rgb_hex(0x5A2450)}, {1.0f, rgb_hex(0x0E0820)}},

@@ -44,6 +44,9 @@ Canvas background_pbak() {
       Rgb colour = rgb_hex(0x05040C);
       colour = colour + rgb_hex(0x1A2A60) * (0.55f * smoothstep(0.35f, 0.8f, veil));
       colour = colour + rgb_hex(0x40164A) * (0.5f * std::pow(wisps, 3.0f));
+      // A faint warm heart off to one side, and a cold rim of teal where the veil thins.
+      colour = colour + rgb_hex(0x3A1830) * (0.6f * glow(px, py, 440.0f, 150.0f, 170.0f) * veil);
+      colour = colour + rgb_hex(0x0C3038) * (0.6f * smoothstep(0.4f, 0.55f, veil) * (1.0f - smoothstep(0.55f, 0.7f, veil)));
       canvas_at(canvas, x, y) = colour * vignette(x, y, kW, kH, 0.6f);
     }
   }
