@@ -85,6 +85,7 @@ struct Section {
   int pad_volume = 44;        // 0 to 64
   const char* lead = nullptr;  // "NOTE:ROWS ..." filling the 64 rows; "-" rests, "~" glides
   int lead_volume = 0;
+  bool bright = false;  // the peak's saw lead in place of the pulse
   Second second = Second::kNone;
   Arp arp = Arp::kNone;
   bool bells = false;
@@ -144,12 +145,12 @@ const Section kSections[kSongOrders] = {
      .lead = kClimb, .lead_volume = 40, .second = Second::kEcho, .arp = Arp::kEighths, .riser = true},
     // Greetings and credits: the peak, the theme in thirds, stabs on the caption rows.
     {.chords = {kDm, kBb, kF, kC}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .pad_volume = 46, .lead = kThemeA, .lead_volume = 50, .second = Second::kHarmony, .arp = Arp::kSixteenths,
+     .pad_volume = 46, .lead = kThemeA, .lead_volume = 50, .bright = true, .second = Second::kHarmony, .arp = Arp::kSixteenths,
      .crash = true},
     {.chords = {kGm, kBb, kF, kA}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .pad_volume = 46, .lead = kThemeB, .lead_volume = 50, .second = Second::kHarmony, .arp = Arp::kSixteenths},
+     .pad_volume = 46, .lead = kThemeB, .lead_volume = 50, .bright = true, .second = Second::kHarmony, .arp = Arp::kSixteenths},
     {.chords = {kDm, kBb, kC, kA}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .pad_volume = 46, .lead = kThemeCadence, .lead_volume = 50, .second = Second::kHarmony,
+     .pad_volume = 46, .lead = kThemeCadence, .lead_volume = 50, .bright = true, .second = Second::kHarmony,
      .arp = Arp::kSixteenths, .fill = true},
     {.chords = {kBb, kC, kDm, kA}, .drums = Drums::kBreak, .bass = Bass::kDrive, .pads = Pads::kFull,
      .lead = kCredits, .lead_volume = 44, .second = Second::kEcho, .arp = Arp::kEighths, .fill = true},
@@ -159,10 +160,10 @@ const Section kSections[kSongOrders] = {
      .crash = true},
     // Tori: the finale.
     {.chords = {kDm, kBb, kGm, kA}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .pad_volume = 46, .lead = kFinale, .lead_volume = 50, .second = Second::kHarmony, .arp = Arp::kSixteenths,
+     .pad_volume = 46, .lead = kFinale, .lead_volume = 50, .bright = true, .second = Second::kHarmony, .arp = Arp::kSixteenths,
      .crash = true, .fill = true},
     {.chords = {kBb, kA, kDm, kDm}, .drums = Drums::kGroove, .bass = Bass::kHold, .pads = Pads::kFull,
-     .pad_volume = 46, .lead = kEnding, .lead_volume = 50, .second = Second::kHarmony, .crash = true},
+     .pad_volume = 46, .lead = kEnding, .lead_volume = 50, .bright = true, .second = Second::kHarmony, .crash = true},
 };
 
 XmCell& at(XmPattern& pattern, int row, int channel) {
@@ -344,7 +345,8 @@ void write_lead(XmPattern& p, const Section& s) {
     } else {
       const bool glide = name[0] == '~';
       const Note n = note(glide ? name.c_str() + 1 : name.c_str());
-      play(p, row, kChanLead, n, kInstLead, s.lead_volume);
+      const std::uint8_t lead = s.bright ? kInstBrightLead : kInstLead;
+      play(p, row, kChanLead, n, lead, s.lead_volume);
       if (glide) {
         // Tone portamento: the note becomes the target the held pitch slides to.
         for (int r = row; r < row + length && r < row + 4; ++r) effect(p, r, kChanLead, kXmTonePorta, kGlide);
@@ -352,10 +354,10 @@ void write_lead(XmPattern& p, const Section& s) {
         for (int r = row + kVibratoAfter; r < row + length; ++r) effect(p, r, kChanLead, kXmVibrato, kLeadVibrato);
       }
       if (s.second == Second::kEcho) {
-        play(p, row + kEchoDelay, kChanEcho, n, kInstLead, s.lead_volume * 2 / 5);
+        play(p, row + kEchoDelay, kChanEcho, n, lead, s.lead_volume * 2 / 5);
         effect(p, row + kEchoDelay, kChanEcho, kXmSetPanning, kSecondPanning);
       } else if (s.second == Second::kHarmony) {
-        play(p, row, kChanEcho, harmony_below(n, chord_at(s, row)), kInstLead, s.lead_volume * 3 / 5);
+        play(p, row, kChanEcho, harmony_below(n, chord_at(s, row)), lead, s.lead_volume * 3 / 5);
         effect(p, row, kChanEcho, kXmSetPanning, kSecondPanning);
       }
     }

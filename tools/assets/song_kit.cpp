@@ -159,5 +159,15 @@ std::vector<XmInstrument> song_kit() {
                      kInstLevel[kInstBell], 170));
   kit.push_back(struck("stab minor", stab_chord(4), kInstLevel[kInstStabMinor], {{0, 64}, {8, 40}, {36, 16}, {80, 0}}));
   kit.push_back(struck("stab major", stab_chord(5), kInstLevel[kInstStabMajor], {{0, 64}, {8, 40}, {36, 16}, {80, 0}}));
+  // The peak's lead: three saws a few cents apart, brighter and wider than the pulse.
+  XmInstrument bright = held("bright lead",
+                             {.wave = SynthWave::kSaw, .period = kTonePeriod, .loop_cycles = 128,
+                              .detune = {0, 1, -1}, .harmonics = 20, .cutoff_start = 14.0,
+                              .cutoff_loop = 14.0},
+                             kInstLevel[kInstBrightLead], 2, 14, 50, 1400);
+  bright.vibrato_sweep = 48;
+  bright.vibrato_depth = 3;
+  bright.vibrato_rate = 12;
+  kit.push_back(std::move(bright));
   return kit;
 }

@@ -25,7 +25,8 @@ enum SongInstrument : std::uint8_t {
   kInstBell,
   kInstStabMinor,
   kInstStabMajor,
-  kInstCount = kInstStabMajor,
+  kInstBrightLead,
+  kInstCount = kInstBrightLead,
 };
 
 // Each instrument's level in the mix (0 to 64), indexed by SongInstrument. It is the sample's
@@ -49,6 +50,7 @@ inline constexpr std::array<std::uint8_t, kInstCount + 1> kInstLevel = {
     52,  // bell
     64,  // stab minor
     64,  // stab major
+    48,  // bright lead
 };
 
 // Every instrument, in the order of SongInstrument.

@@ -149,7 +149,7 @@ int synth_tone_loop_length(const ToneSpec& spec) { return spec.period * spec.loo
 SynthSignal synth_tone(const ToneSpec& spec) {
   if (spec.period < 4 || spec.loop_cycles < 2 || spec.loop_cycles % 2 != 0 || spec.detune.empty() ||
       spec.attack_frames < 0)
-    throw std::invalid_argument("synth_tone: period, loop cycles or attack out of range");
+    throw std::invalid_argument("tone: period, loop cycles or attack out of range");
   const int loop = synth_tone_loop_length(spec);
   // Above half the sample's own rate a harmonic would fold back.
   const int top = std::min(spec.harmonics, spec.period / 2 - 1);

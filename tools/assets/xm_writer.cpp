@@ -32,7 +32,7 @@ constexpr int kXmMinBpm = 32;
 constexpr int kXmMaxBpm = 255;
 
 [[noreturn]] void reject(const std::string& what) {
-  throw std::invalid_argument("xm_write: " + what);
+  throw std::invalid_argument("XM module: " + what);
 }
 
 void check(bool ok, const std::string& what) {
