@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "tools/assets/art_canvas.h"
 #include "tools/assets/font.h"
@@ -146,9 +147,9 @@ LetterStyle page_style(int outline, std::uint32_t outline_rgb, std::uint32_t top
   return style;
 }
 
-}  // namespace
-
 std::string_view greet_group(int page) { return kGreetGroups[static_cast<std::size_t>(page)]; }
+
+}  // namespace
 
 KeyedPicture caption_logo() {
   constexpr int kWidth = 100, kHeight = 35;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "core/types.h"
@@ -32,6 +31,3 @@ KeyedPicture pages_greets();
 inline constexpr int kCreditPages = 3;
 inline constexpr int kCreditPageRows = 42;
 KeyedPicture pages_credits();
-
-// What the pages say, page by page.
-std::string_view greet_group(int page);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <string_view>
 
 #include "tools/assets/art_canvas.h"
 #include "tools/assets/art_noise.h"
@@ -95,9 +96,10 @@ Strip strip_paint(std::string_view message, int rows, int loop, const StripStyle
   return strip;
 }
 
-}  // namespace
-
+// What each strip says, once per loop: 1 to 3.
 std::string_view strip_message(int strip) { return kMessages[static_cast<std::size_t>(strip - 1)]; }
+
+}  // namespace
 
 Strip strip_scroll1() {
   const StripStyle style{"DejaVuSans-Bold.ttf", 24, 32, rgb_hex(0xFFF4D8), rgb_hex(0xFFB040),

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "core/types.h"
@@ -22,9 +21,6 @@ Strip strip_scroll1();
 Strip strip_scroll2();
 // 1024 x 64, repeating after 1023 columns: across the middle of the pulsating sphere.
 Strip strip_scroll3();
-
-// What each strip says, once per loop: 1 to 3.
-std::string_view strip_message(int strip);
 
 // 48 x 750 bytes of intensity: rows 0 to 719 repeat, rows 720 to 749 continue the loop.
 inline constexpr int kKinaWidth = 48, kKinaHeight = 750, kKinaLoop = 720;
