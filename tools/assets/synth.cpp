@@ -14,6 +14,12 @@ constexpr double kPcmFull = 32767.0;
 constexpr double kMetalRatios[6] = {1.0, 1.4829, 1.8003, 2.5461, 2.6303, 3.8966};
 // Butterworth damping: a resonance-free corner.
 constexpr double kFlatDamping = 1.4142135623730951;
+constexpr double kKickDrive = 1.6;
+constexpr double kClickHalving = 0.002;  // seconds
+constexpr double kClickCorner = 4000.0;  // Hz
+constexpr std::uint32_t kClickSeed = 0x2545F491u;
+constexpr double kHitAttack = 0.001;     // seconds
+constexpr double kBellAttack = 0.002;    // seconds
 
 double seconds_to_frames(double seconds) { return seconds * kSynthRate; }
 
@@ -73,6 +79,15 @@ void fade_tail(SynthSignal& signal) {
     const double left = 1.0 - static_cast<double>(i + 1) / static_cast<double>(fade);
     signal[start + i] *= left * left;
   }
+}
+
+// The linear rise over a hit's first `attack` frames that keeps it from clicking in.
+double attack_rise(int i, int attack) { return i < attack ? static_cast<double>(i) / attack : 1.0; }
+
+// One frame further along a cycle at `hz`, the phase kept in [0, 1).
+void phase_step(double& phase, double hz) {
+  phase += hz / kSynthRate;
+  phase -= std::floor(phase);
 }
 
 // tanh by its Padé form: soft saturation without the C library.
@@ -192,32 +207,19 @@ SynthSignal synth_tone(const ToneSpec& spec) {
 }
 
 SynthSignal synth_kick(const KickSpec& spec) {
-  const int frames = frame_count(spec.length);
-  SynthSignal out(frames);
-  const double sweep = halving_factor(spec.sweep_time);
-  const double decay = halving_factor(spec.decay_time);
-  const double click_decay = halving_factor(0.002);
-  const int attack = frame_count(0.001);
-  Noise noise{0x2545F491u};
+  // A driven sine sweep, with a burst of filtered noise for the beater's click.
+  SynthSignal out = synth_sweep({.start_hz = spec.start_hz, .end_hz = spec.end_hz,
+                                 .sweep_time = spec.sweep_time, .decay_time = spec.decay_time,
+                                 .drive = kKickDrive, .length = spec.length});
+  const double click_decay = halving_factor(kClickHalving);
+  Noise noise{kClickSeed};
   Filter click_filter;
-  filter_tune(click_filter, 4000.0, kFlatDamping);
-  double distance = spec.start_hz - spec.end_hz;
-  double level = 1.0;
+  filter_tune(click_filter, kClickCorner, kFlatDamping);
   double click_level = spec.click;
-  double phase = 0.0;
-  for (int i = 0; i < frames; ++i) {
-    const double hz = spec.end_hz + distance;
-    const double rise = i < attack ? static_cast<double>(i) / attack : 1.0;
-    const double body = soft_clip(1.6 * synth_sine(phase)) * level * rise;
-    const double click = filter_step(click_filter, noise_next(noise)).low * click_level;
-    out[i] = body + click;
-    phase += hz / kSynthRate;
-    phase -= std::floor(phase);
-    distance *= sweep;
-    level *= decay;
+  for (double& v : out) {
+    v += filter_step(click_filter, noise_next(noise)).low * click_level;
     click_level *= click_decay;
   }
-  fade_tail(out);
   return out;
 }
 
@@ -242,19 +244,16 @@ SynthSignal synth_noise_hit(const NoiseHitSpec& spec) {
       double metal = 0.0;
       for (int m = 0; m < 6; ++m) {
         metal += metal_phase[m] < 0.5 ? 1.0 : -1.0;
-        metal_phase[m] += spec.metal_hz * kMetalRatios[m] / kSynthRate;
-        metal_phase[m] -= std::floor(metal_phase[m]);
+        phase_step(metal_phase[m], spec.metal_hz * kMetalRatios[m]);
       }
       source = source * (1.0 - spec.metal_weight) + metal * spec.metal_weight / 6.0;
     }
     const double shaped = filter_step(low, filter_step(high, source).high).low;
-    const double rise = i < attack ? static_cast<double>(i) / attack : 1.0;
-    double v = shaped * noise_level * rise;
+    double v = shaped * noise_level * attack_rise(i, attack);
     if (spec.body_hz > 0.0) {
       v += synth_sine(body_phase) * body_level;
       // The body sinks a little in pitch as it dies, like a struck skin.
-      body_phase += spec.body_hz * (0.85 + 0.15 * body_level / spec.body_weight) / kSynthRate;
-      body_phase -= std::floor(body_phase);
+      phase_step(body_phase, spec.body_hz * (0.85 + 0.15 * body_level / spec.body_weight));
       body_level *= body_decay;
     }
     out[i] = v;
@@ -269,16 +268,14 @@ SynthSignal synth_sweep(const SweepSpec& spec) {
   SynthSignal out(frames);
   const double sweep = halving_factor(spec.sweep_time);
   const double decay = halving_factor(spec.decay_time);
-  const int attack = frame_count(0.001);
+  const int attack = frame_count(kHitAttack);
   const double norm = soft_clip(spec.drive);
   double distance = spec.start_hz - spec.end_hz;
   double level = 1.0;
   double phase = 0.0;
   for (int i = 0; i < frames; ++i) {
-    const double rise = i < attack ? static_cast<double>(i) / attack : 1.0;
-    out[i] = soft_clip(spec.drive * synth_sine(phase)) / norm * level * rise;
-    phase += (spec.end_hz + distance) / kSynthRate;
-    phase -= std::floor(phase);
+    out[i] = soft_clip(spec.drive * synth_sine(phase)) / norm * level * attack_rise(i, attack);
+    phase_step(phase, spec.end_hz + distance);
     distance *= sweep;
     level *= decay;
   }
@@ -307,18 +304,16 @@ SynthSignal synth_riser(const RiserSpec& spec) {
 SynthSignal synth_bell(double fundamental_hz, const std::vector<BellPartial>& partials, double length) {
   const int frames = frame_count(length);
   SynthSignal out(frames, 0.0);
-  const int attack = frame_count(0.002);
+  const int attack = frame_count(kBellAttack);
   for (const BellPartial& partial : partials) {
-    const double step = fundamental_hz * partial.ratio / kSynthRate;
-    if (step >= 0.5) continue;  // above half the rate it would fold back
+    const double hz = fundamental_hz * partial.ratio;
+    if (hz >= 0.5 * kSynthRate) continue;  // above half the rate it would fold back
     const double decay = halving_factor(partial.decay_time);
     double level = partial.weight;
     double phase = 0.0;
     for (int i = 0; i < frames; ++i) {
-      const double rise = i < attack ? static_cast<double>(i) / attack : 1.0;
-      out[i] += synth_sine(phase) * level * rise;
-      phase += step;
-      phase -= std::floor(phase);
+      out[i] += synth_sine(phase) * level * attack_rise(i, attack);
+      phase_step(phase, hz);
       level *= decay;
     }
   }
