@@ -16,7 +16,8 @@ void paint_bokeh(Canvas& canvas, Rng& rng, int count, Rgb tint, float strength) 
   for (int i = 0; i < count; ++i) {
     const float cx = rng_range(rng, 0.0f, fx(kW)), cy = rng_range(rng, 0.0f, fx(kH));
     const float radius = rng_range(rng, 3.0f, 16.0f);
-    const float v = strength * rng_range(rng, 0.3f, 1.0f);
+    // Dimmer the deeper they float, where less light reaches them.
+    const float v = strength * rng_range(rng, 0.3f, 1.0f) * (1.0f - 0.6f * cy / fx(kH));
     const int reach = static_cast<int>(radius) + 2;
     for (int y = static_cast<int>(cy) - reach; y <= static_cast<int>(cy) + reach; ++y) {
       for (int x = static_cast<int>(cx) - reach; x <= static_cast<int>(cx) + reach; ++x) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <span>
+#include <stdexcept>
 
 #include "tools/assets/artwork.h"
 #include "tools/assets/module.h"
@@ -34,7 +35,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dimsk-assets: cannot create %s: %s\n", dir.c_str(), error.message().c_str());
     return 1;
   }
-  if (!write_file(dir / "shadow.xm", module_build())) return 1;
-  if (!write_file(dir / "auto", library_build())) return 1;
+  // The painters and writers throw when a font is missing or a picture cannot be encoded.
+  try {
+    if (!write_file(dir / "shadow.xm", module_build())) return 1;
+    if (!write_file(dir / "auto", library_build())) return 1;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "dimsk-assets: %s\n", failure.what());
+    return 1;
+  }
   return 0;
 }
