@@ -1,7 +1,8 @@
 // The music kit's cost of music: its offline device mixing tick by tick, in the slices a 60 fps
 // capture asks for, beside libxmp rendering the same module into one buffer by itself. Both
 // play the same first ten seconds from the start in every iteration; music_x_realtime is how many
-// seconds of music one second of this machine mixes.
+// seconds of music one second of this machine mixes. Last, the cost of the frame loop's reading
+// of position and timer.
 // Plays "shadow.xm" from the current directory (make bench runs in the data folder) when it is
 // there and not empty, else an eight-channel module built here.
 #include <benchmark/benchmark.h>
@@ -104,5 +105,24 @@ void BM_libxmp_play_buffer(benchmark::State& state) {
   xmp_free_context(context);
 }
 BENCHMARK(BM_libxmp_play_buffer)->Unit(benchmark::kMillisecond);
+
+// What the frame loop pays for its once-a-frame reading while the no-sound device mixes on its
+// own thread: neither call waits for the mixer.
+void BM_music_position_and_timer(benchmark::State& state) {
+  const std::unique_ptr<XmModule> module =
+      xm_fixture_play(bench_module().path, MusicDevice::kNoSound);
+  if (module == nullptr) {
+    state.SkipWithError("the kit could not play the module");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(music_position());
+    benchmark::DoNotOptimize(music_timer());
+  }
+  music_stop();
+  module_free(*module);
+  music_close();
+}
+BENCHMARK(BM_music_position_and_timer);
 
 }  // namespace
