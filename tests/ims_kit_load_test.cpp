@@ -30,11 +30,15 @@ std::vector<std::uint8_t> with(std::vector<std::uint8_t> bytes, std::size_t at, 
   return bytes;
 }
 
-TEST(ImsKitLoad, MissingFileIsNotOpenAndAnUnopenedFileDoesNotLoad) {
+TEST(ImsKitLoad, MissingFileIsNotOpenAndNeitherItNorAFolderLoads) {
   auto file = module_file_create();
   EXPECT_EQ(module_file_open(*file, (testing::TempDir() + "no_such_module.xm").c_str()), 0);
   auto module = xm_module_create();
   EXPECT_EQ(xm_load(*module, *file), kXmLoadNotOpen);
+  // A folder opens as a stream on Linux, but nothing can be read from it.
+  if (module_file_open(*file, testing::TempDir().c_str()) != 0) {
+    EXPECT_NE(xm_load(*module, *file), 0);
+  }
 }
 
 TEST(ImsKitLoad, DamagedModulesGiveANonZeroResult) {
