@@ -85,7 +85,7 @@ struct Section {
   int pad_volume = 44;        // 0 to 64
   const char* lead = nullptr;  // "NOTE:ROWS ..." filling the 64 rows; "-" rests, "~" glides
   int lead_volume = 0;
-  bool bright = false;  // the peak's saw lead in place of the pulse
+  std::uint8_t lead_sound = kInstLead;  // the pulse; the peak's saws; bells in the intro
   Second second = Second::kNone;
   Arp arp = Arp::kNone;
   bool bells = false;
@@ -103,6 +103,7 @@ constexpr const char* kThemeB =
 constexpr const char* kThemeCadence =
     "D5:4 A4:2 C5:2 D5:4 E5:2 F5:2  F5:6 E5:2 D5:4 C5:2 D5:2 "
     "E5:6 G5:2 E5:4 D5:2 C5:2  C#5:8 E5:4 A5:4";
+constexpr const char* kBellCall = "A4:12 D5:4  F4:12 D5:4  C5:12 A4:4  G4:16";
 constexpr const char* kSkyCall = "A4:12 D5:4  Bb4:12 G4:4  F4:8 D5:8  C#5:12 -:4";
 constexpr const char* kSkyAnswer = "A4:6 D5:2 F5:8  G5:6 F5:2 D5:4 Bb4:4  D5:8 F5:4 Bb5:4  A5:8 E5:4 C#5:4";
 constexpr const char* kHouse = "F5:4 D5:4 Bb4:4 D5:4  E5:4 G5:4 E5:4 C5:4  D5:8 F5:4 A5:4  A5:12 G5:2 F5:2";
@@ -119,7 +120,7 @@ constexpr const char* kEnding = "F5:8 D5:8  E5:8 C#5:8  D5:24 -:8";
 const Section kSections[kSongOrders] = {
     {.chords = {kDm, kBb, kF, kC}, .pads = Pads::kDark, .pad_volume = 26, .bells = true},
     {.chords = {kDm, kBb, kF, kC}, .bass = Bass::kHold, .pads = Pads::kDark, .pad_volume = 32,
-     .bells = true},
+     .lead = kBellCall, .lead_volume = 44, .lead_sound = kInstBell, .second = Second::kEcho},
     {.chords = {kDm, kBb, kF, kC}, .drums = Drums::kPulse, .bass = Bass::kHold, .pads = Pads::kDark,
      .pad_volume = 36, .bells = true},
     {.chords = {kGm, kBb, kF, kA}, .drums = Drums::kPulse, .bass = Bass::kEighths, .pads = Pads::kFull,
@@ -145,12 +146,12 @@ const Section kSections[kSongOrders] = {
      .lead = kClimb, .lead_volume = 40, .second = Second::kEcho, .arp = Arp::kEighths, .riser = true},
     // Greetings and credits: the peak, the theme in thirds, stabs on the caption rows.
     {.chords = {kDm, kBb, kF, kC}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .pad_volume = 46, .lead = kThemeA, .lead_volume = 50, .bright = true, .second = Second::kHarmony, .arp = Arp::kSixteenths,
+     .pad_volume = 46, .lead = kThemeA, .lead_volume = 50, .lead_sound = kInstBrightLead, .second = Second::kHarmony, .arp = Arp::kSixteenths,
      .crash = true},
     {.chords = {kGm, kBb, kF, kA}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .pad_volume = 46, .lead = kThemeB, .lead_volume = 50, .bright = true, .second = Second::kHarmony, .arp = Arp::kSixteenths},
+     .pad_volume = 46, .lead = kThemeB, .lead_volume = 50, .lead_sound = kInstBrightLead, .second = Second::kHarmony, .arp = Arp::kSixteenths},
     {.chords = {kDm, kBb, kC, kA}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .pad_volume = 46, .lead = kThemeCadence, .lead_volume = 50, .bright = true, .second = Second::kHarmony,
+     .pad_volume = 46, .lead = kThemeCadence, .lead_volume = 50, .lead_sound = kInstBrightLead, .second = Second::kHarmony,
      .arp = Arp::kSixteenths, .fill = true},
     {.chords = {kBb, kC, kDm, kA}, .drums = Drums::kBreak, .bass = Bass::kDrive, .pads = Pads::kFull,
      .lead = kCredits, .lead_volume = 44, .second = Second::kEcho, .arp = Arp::kEighths, .fill = true},
@@ -160,10 +161,10 @@ const Section kSections[kSongOrders] = {
      .crash = true},
     // Tori: the finale.
     {.chords = {kDm, kBb, kGm, kA}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .pad_volume = 46, .lead = kFinale, .lead_volume = 50, .bright = true, .second = Second::kHarmony, .arp = Arp::kSixteenths,
+     .pad_volume = 46, .lead = kFinale, .lead_volume = 50, .lead_sound = kInstBrightLead, .second = Second::kHarmony, .arp = Arp::kSixteenths,
      .crash = true, .fill = true},
     {.chords = {kBb, kA, kDm, kDm}, .drums = Drums::kGroove, .bass = Bass::kHold, .pads = Pads::kFull,
-     .pad_volume = 46, .lead = kEnding, .lead_volume = 50, .bright = true, .second = Second::kHarmony, .crash = true},
+     .pad_volume = 46, .lead = kEnding, .lead_volume = 50, .lead_sound = kInstBrightLead, .second = Second::kHarmony, .crash = true},
 };
 
 XmCell& at(XmPattern& pattern, int row, int channel) {
@@ -345,7 +346,7 @@ void write_lead(XmPattern& p, const Section& s) {
     } else {
       const bool glide = name[0] == '~';
       const Note n = note(glide ? name.c_str() + 1 : name.c_str());
-      const std::uint8_t lead = s.bright ? kInstBrightLead : kInstLead;
+      const std::uint8_t lead = s.lead_sound;
       play(p, row, kChanLead, n, lead, s.lead_volume);
       if (glide) {
         // Tone portamento: the note becomes the target the held pitch slides to.

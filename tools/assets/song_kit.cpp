@@ -14,6 +14,7 @@ constexpr int kTonePeriod = 128;
 constexpr std::uint8_t kCentre = 128;
 // The arpeggio sits left of the centre, across from the hats.
 constexpr std::uint8_t kPluckPanning = 0x60;
+constexpr std::uint16_t kBellFadeout = 2048;  // silent 16 ticks after its key is released
 
 XmSample one_shot(const char* name, const SynthSignal& signal) {
   XmSample sample;
@@ -157,6 +158,11 @@ std::vector<XmInstrument> song_kit() {
                                  {8.93, 0.12, 0.15}},
                                 2.0),
                      kInstLevel[kInstBell], 170));
+  // Without an envelope a released key silences a note at once; with a flat one held at its
+  // sustain point the bell fades out instead.
+  kit.back().volume_envelope.points = {{0, 64}, {1, 64}};
+  kit.back().volume_envelope.sustain = 1;
+  kit.back().fadeout = kBellFadeout;
   kit.push_back(struck("stab minor", stab_chord(4), kInstLevel[kInstStabMinor], {{0, 64}, {8, 40}, {36, 16}, {80, 0}}));
   kit.push_back(struck("stab major", stab_chord(5), kInstLevel[kInstStabMajor], {{0, 64}, {8, 40}, {36, 16}, {80, 0}}));
   // The peak's lead: three saws a few cents apart, brighter and wider than the pulse.
