@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/assets/song_kit.h"
 #include "tools/assets/synth.h"
 
 namespace {
@@ -112,6 +113,27 @@ TEST(AssetsModuleSynth, PcmScalesToTheAskedPeak) {
   const std::vector<std::int16_t> expected = {0, 4096, -16384, 8192, -2048};  // 0.5 × 32767 = 16383.5
   EXPECT_EQ(pcm, expected);
   EXPECT_EQ(synth_to_pcm({0.0, 0.0}, 0.9), (std::vector<std::int16_t>{0, 0}));
+}
+
+// The kit as the module carries it, in 16 bits: a loop that jumps, or a one-shot sample that
+// stops while it still sounds, clicks on every note.
+TEST(AssetsModuleSynth, KitSamplesNeverClick) {
+  const std::vector<XmInstrument> kit = song_kit();
+  ASSERT_EQ(kit.size(), static_cast<std::size_t>(kInstCount));
+  for (const XmInstrument& inst : kit) {
+    const std::vector<std::int16_t>& d = inst.sample.data;
+    ASSERT_GT(d.size(), 2u) << inst.name;
+    int step = 0;  // the largest step between neighbours anywhere in the sample
+    for (std::size_t i = 1; i < d.size(); ++i) step = std::max(step, std::abs(d[i] - d[i - 1]));
+    if (inst.sample.loop == XmLoop::kNone) {
+      EXPECT_LE(std::abs(d.back()), 64) << inst.name << " is cut off while sounding";
+      continue;
+    }
+    const std::size_t start = inst.sample.loop_start;
+    const std::size_t end = start + inst.sample.loop_length;
+    ASSERT_LE(end, d.size()) << inst.name;
+    EXPECT_LE(std::abs(d[start] - d[end - 1]), step) << inst.name << " jumps at its loop";
+  }
 }
 
 }  // namespace
