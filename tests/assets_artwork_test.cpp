@@ -18,6 +18,7 @@
 #include "image/pcx.h"
 #include "tests/program_exit_capture.h"
 #include "tests/temp_file.h"
+#include "tools/assets/art_backgrounds.h"
 #include "tools/assets/art_captions.h"
 #include "tools/assets/art_strips.h"
 
@@ -328,7 +329,8 @@ TEST_F(ArtworkLibrary, StripsRepeatWithoutASeam) {
   expect_seamless(turned, kKinaHeight, kKinaWidth, kVerticalStripRows);
 }
 
-TEST_F(ArtworkLibrary, DissolveMapRevealsFromTheMiddleOverTheFadeRange) {
+// The opening's map: a dawn that breaks at the sun on the horizon and ends in the far corners.
+TEST_F(ArtworkLibrary, DissolveMapRevealsFromTheSunOverTheFadeRange) {
   const Bytes map = read_bytes("barnet.pcx", kFrameWidth, kFrameHeight);
   std::array<int, 8> bands{};
   for (std::uint8_t v : map) ++bands[v / 32];
@@ -341,7 +343,8 @@ TEST_F(ArtworkLibrary, DissolveMapRevealsFromTheMiddleOverTheFadeRange) {
   EXPECT_LT(revealed(0), 0.05);
   EXPECT_GT(revealed(80), 0.2);
   EXPECT_LT(revealed(80), 0.5);
-  EXPECT_GT(revealed(160), 0.55);
+  EXPECT_GT(revealed(160), 0.7);
+  EXPECT_LT(revealed(160), 0.9) << "some of the picture stays in the dark even at the peak";
   auto block_mean = [&](int x0, int y0) {
     long sum = 0;
     for (int y = y0; y < y0 + 40; ++y) {
@@ -349,9 +352,9 @@ TEST_F(ArtworkLibrary, DissolveMapRevealsFromTheMiddleOverTheFadeRange) {
     }
     return sum / 1600;
   };
-  const long middle = block_mean(300, 180);
+  const long sun = block_mean(static_cast<int>(kIntroSunX) - 20, static_cast<int>(kIntroHorizon) - 20);
   for (const auto& [x, y] : {std::pair{0, 0}, {600, 0}, {0, 360}, {600, 360}}) {
-    EXPECT_LT(middle + 64, block_mean(x, y)) << "corner " << x << "," << y;
+    EXPECT_LT(sun + 64, block_mean(x, y)) << "corner " << x << "," << y;
   }
 }
 

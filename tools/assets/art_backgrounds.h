@@ -7,6 +7,11 @@
 inline constexpr int kBackgroundWidth = 640;
 inline constexpr int kBackgroundHeight = 400;
 
+// Where the dawn of the opening picture sits; its dissolve map starts the reveal there.
+inline constexpr float kIntroHorizon = 262.0f;
+inline constexpr float kIntroSunX = 410.0f;
+inline constexpr float kIntroSunY = 246.0f;
+
 // Landscapes (art_landscapes.cpp).
 Canvas background_intro();   // dawn over a calm sea, warm against the blue spheres
 Canvas background_skyb();    // a bright sky of towering clouds for the turning model to fog into

@@ -15,8 +15,8 @@ float fx(int x) { return static_cast<float>(x); }
 
 Canvas background_intro() {
   Canvas canvas = canvas_create(kW, kH, Rgb{});
-  constexpr float kHorizon = 262.0f;
-  constexpr float kSunX = 410.0f, kSunY = 246.0f, kSunRadius = 30.0f;
+  constexpr float kHorizon = kIntroHorizon;
+  constexpr float kSunX = kIntroSunX, kSunY = kIntroSunY, kSunRadius = 30.0f;
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
       const float px = fx(x), py = fx(y);

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <string_view>
 
+#include "tools/assets/art_backgrounds.h"
 #include "tools/assets/art_canvas.h"
 #include "tools/assets/art_noise.h"
 #include "tools/assets/font.h"
@@ -153,21 +154,21 @@ std::vector<std::uint8_t> intensity_kina() {
 
 std::vector<std::uint8_t> intensity_barnet() {
   constexpr int kWidth = 640, kHeight = 400;
-  // A raw field whose low values are the first to show: the middle, then spiral arms curling out,
-  // frayed by warped noise; ranks then spread it evenly over 0 to 255.
+  // A raw field whose low values are the first to show. The spheres hide the middle of the frame,
+  // so the reveal follows the picture instead: dawn breaks at the sun on the horizon, spreads
+  // along it and climbs the sky and the sea in beams, frayed by warped noise.
   std::vector<float> field(static_cast<std::size_t>(kWidth * kHeight));
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const float px = static_cast<float>(x), py = static_cast<float>(y);
-      const float dx = (px - 320.0f) / 320.0f;
-      const float dy = (py - 200.0f) / 320.0f;
-      const float r = std::sqrt(dx * dx + dy * dy);
-      const float angle = std::atan2(dy, dx);
-      // Faded in away from the middle, where the arms would meet in a pinch.
-      const float spiral = (0.5f + 0.5f * std::sin(3.0f * angle + 9.0f * r)) * smoothstep(0.0f, 0.35f, r);
+      const float from_horizon = std::fabs(py - kIntroHorizon) / 140.0f;
+      const float sx = (px - kIntroSunX) / 640.0f, sy = (py - kIntroSunY) / 400.0f;
+      const float from_sun = std::sqrt(sx * sx + sy * sy);
+      const float beams = (0.5f + 0.5f * std::sin(14.0f * std::atan2(sy, sx))) * smoothstep(0.05f, 0.4f, from_sun);
       const float warp = fbm(px / 120.0f, py / 120.0f, 76u, 3);
       const float noise = fbm(px / 45.0f + 2.0f * warp, py / 45.0f - 2.0f * warp, 77u, 5);
-      field[static_cast<std::size_t>(y * kWidth + x)] = 0.55f * r + 0.3f * spiral + 0.35f * noise;
+      field[static_cast<std::size_t>(y * kWidth + x)] =
+          0.45f * from_horizon + 0.5f * from_sun + 0.12f * beams + 0.3f * noise;
     }
   }
   std::vector<int> order(field.size());
@@ -176,9 +177,17 @@ std::vector<std::uint8_t> intensity_barnet() {
     const float fa = field[static_cast<std::size_t>(a)], fb = field[static_cast<std::size_t>(b)];
     return fa != fb ? fa < fb : a < b;
   });
+  // The fade climbs to 160 at most: ranks spread the first fifths evenly below it, so the reveal
+  // grows steadily with the fade, and the last fifth (far corners) above it, never fully shown.
+  constexpr std::size_t kShownFifths = 4;
+  constexpr std::size_t kFadePeak = 160;
   std::vector<std::uint8_t> map(field.size());
-  for (std::size_t rank = 0; rank < order.size(); ++rank) {
-    map[static_cast<std::size_t>(order[rank])] = static_cast<std::uint8_t>(rank * 256 / order.size());
+  const std::size_t count = order.size();
+  const std::size_t shown = count * kShownFifths / 5;
+  for (std::size_t rank = 0; rank < count; ++rank) {
+    const std::size_t value = rank < shown ? rank * (kFadePeak + 1) / shown
+                                           : kFadePeak + 1 + (rank - shown) * (255 - kFadePeak) / (count - shown);
+    map[static_cast<std::size_t>(order[rank])] = static_cast<std::uint8_t>(value);
   }
   return map;
 }
