@@ -24,8 +24,9 @@ constexpr std::uint8_t kDirectColourModel = 6;
 
 std::uint16_t ax_of(const RealModeCall& r) { return static_cast<std::uint16_t>(r.eax); }
 std::uint8_t bl_of(const RealModeCall& r) { return static_cast<std::uint8_t>(r.ebx); }
-void set_low16(std::uint32_t& reg, std::uint32_t value) {
-  reg = (reg & 0xFFFF0000u) | (value & 0xFFFFu);
+// The block is packed, so its fields are assigned, never bound to references.
+std::uint32_t with_low16(std::uint32_t reg, std::uint32_t value) {
+  return (reg & 0xFFFF0000u) | (value & 0xFFFFu);
 }
 
 void put16(std::uint8_t* p, std::uint32_t v) {
@@ -63,7 +64,7 @@ void controller_information(Machine& machine, RealModeCall& r) {
   std::uint8_t* block = dpmi_real_pointer(machine.dpmi, real_flat_address(r.es, static_cast<std::uint16_t>(r.edi)),
                                           kControllerBlockBytes);
   if (!block) {
-    set_low16(r.eax, kVbeFailed);
+    r.eax = with_low16(r.eax, kVbeFailed);
     return;
   }
   // A caller that writes "VBE2" first asks for the VBE 2.0 fields.
@@ -83,7 +84,7 @@ void controller_information(Machine& machine, RealModeCall& r) {
     put32(block + 26, rom_far_pointer(state.rom_product));
     put32(block + 30, rom_far_pointer(state.rom_revision));
   }
-  set_low16(r.eax, kVbeDone);
+  r.eax = with_low16(r.eax, kVbeDone);
 }
 
 void mode_information(Machine& machine, RealModeCall& r) {
@@ -92,7 +93,7 @@ void mode_information(Machine& machine, RealModeCall& r) {
                                           kModeBlockBytes);
   if (mode && mode->info_fails) return;  // leaves AL = 01h: not supported
   if (!mode || !block) {
-    set_low16(r.eax, kVbeFailed);
+    r.eax = with_low16(r.eax, kVbeFailed);
     return;
   }
   const int bytes = bios_bytes_per_pixel(mode->bits);
@@ -116,7 +117,7 @@ void mode_information(Machine& machine, RealModeCall& r) {
                                   colour.blue_size, colour.blue_at, colour.rsvd_size,  colour.rsvd_at};
   std::memcpy(block + 31, layout, sizeof layout);
   put32(block + 40, mode->physical);
-  set_low16(r.eax, kVbeDone);
+  r.eax = with_low16(r.eax, kVbeDone);
 }
 
 void set_vbe_mode(Machine& machine, RealModeCall& r) {
@@ -124,7 +125,7 @@ void set_vbe_mode(Machine& machine, RealModeCall& r) {
   const BiosMode* mode = find_mode(machine, bx & kVbeModeNumberMask);
   // This adapter has no banked windows: only the linear frame buffer can be asked for.
   if (!mode || mode->set_refused || !(bx & kVbeLinearFrameBuffer)) {
-    set_low16(r.eax, kVbeFailed);
+    r.eax = with_low16(r.eax, kVbeFailed);
     return;
   }
   BiosState& state = machine.bios;
@@ -137,11 +138,11 @@ void set_vbe_mode(Machine& machine, RealModeCall& r) {
   if (!(bx & kDontClearMemory)) std::fill(machine.video_memory.begin(), machine.video_memory.end(), 0);
   if (!display_mode_changed(machine)) {
     state = before;
-    set_low16(r.eax, kVbeFailed);
+    r.eax = with_low16(r.eax, kVbeFailed);
     return;
   }
   ++state.mode_sets;
-  set_low16(r.eax, kVbeDone);
+  r.eax = with_low16(r.eax, kVbeDone);
 }
 
 std::uint32_t pitch_of(const BiosState& state) {
@@ -151,7 +152,7 @@ std::uint32_t pitch_of(const BiosState& state) {
 void scan_line_length(Machine& machine, RealModeCall& r) {
   BiosState& state = machine.bios;
   if (!state.graphics) {
-    set_low16(r.eax, kVbeFailed);
+    r.eax = with_low16(r.eax, kVbeFailed);
     return;
   }
   const std::uint32_t bytes = bios_bytes_per_pixel(state.mode.bits);
@@ -161,38 +162,38 @@ void scan_line_length(Machine& machine, RealModeCall& r) {
     const std::uint32_t pixels = sub == 0 ? cx : cx / bytes;
     if (pixels < state.mode.width || pixels * bytes * state.mode.height > kVideoMemoryBytes ||
         pixels * bytes > 0xFFFF) {
-      set_low16(r.eax, kVbeFailed);
+      r.eax = with_low16(r.eax, kVbeFailed);
       return;
     }
     state.scan_line_pixels = static_cast<std::uint16_t>(pixels);
   } else if (sub == 3) {
     const std::uint32_t max_pixels = std::min<std::uint32_t>(kVideoMemoryBytes / state.mode.height / bytes, 0xFFFF / bytes);
-    set_low16(r.ebx, max_pixels * bytes);
-    set_low16(r.ecx, max_pixels);
-    set_low16(r.eax, kVbeDone);
+    r.ebx = with_low16(r.ebx, max_pixels * bytes);
+    r.ecx = with_low16(r.ecx, max_pixels);
+    r.eax = with_low16(r.eax, kVbeDone);
     return;
   } else if (sub != 1) {
-    set_low16(r.eax, kVbeFailed);
+    r.eax = with_low16(r.eax, kVbeFailed);
     return;
   }
-  set_low16(r.ebx, pitch_of(state));
-  set_low16(r.ecx, state.scan_line_pixels);
-  set_low16(r.edx, kVideoMemoryBytes / pitch_of(state));
-  set_low16(r.eax, kVbeDone);
+  r.ebx = with_low16(r.ebx, pitch_of(state));
+  r.ecx = with_low16(r.ecx, state.scan_line_pixels);
+  r.edx = with_low16(r.edx, kVideoMemoryBytes / pitch_of(state));
+  r.eax = with_low16(r.eax, kVbeDone);
 }
 
 void display_start(Machine& machine, RealModeCall& r) {
   BiosState& state = machine.bios;
   const std::uint8_t sub = bl_of(r);
   if (!state.graphics || (sub != 0 && sub != 1 && sub != 0x80)) {
-    set_low16(r.eax, kVbeFailed);
+    r.eax = with_low16(r.eax, kVbeFailed);
     return;
   }
   if (sub == 1) {
-    set_low16(r.ebx, 0);
-    set_low16(r.ecx, state.start_pixel);
-    set_low16(r.edx, state.start_line);
-    set_low16(r.eax, kVbeDone);
+    r.ebx = with_low16(r.ebx, 0);
+    r.ecx = with_low16(r.ecx, state.start_pixel);
+    r.edx = with_low16(r.edx, state.start_line);
+    r.eax = with_low16(r.eax, kVbeDone);
     return;
   }
   const std::uint32_t pixel = static_cast<std::uint16_t>(r.ecx);
@@ -200,12 +201,12 @@ void display_start(Machine& machine, RealModeCall& r) {
   const std::uint64_t last = static_cast<std::uint64_t>(line + state.mode.height) * pitch_of(state) +
                              static_cast<std::uint64_t>(pixel) * bios_bytes_per_pixel(state.mode.bits);
   if (pixel + state.mode.width > state.scan_line_pixels || last > kVideoMemoryBytes) {
-    set_low16(r.eax, kVbeFailed);
+    r.eax = with_low16(r.eax, kVbeFailed);
     return;
   }
   state.start_pixel = static_cast<std::uint16_t>(pixel);
   state.start_line = static_cast<std::uint16_t>(line);
-  set_low16(r.eax, kVbeDone);
+  r.eax = with_low16(r.eax, kVbeDone);
 }
 
 // Writes bytes into the ROM at the cursor; false when the ROM segment is full.

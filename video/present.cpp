@@ -1,22 +1,31 @@
 #include "video/present.h"
 
+#include <bit>
 #include <cstring>
 
+// The 32-bit copy and the 16-bit stores put the bytes in the display's little-endian order.
+static_assert(std::endian::native == std::endian::little);
+
+// The display memory never overlaps the frame; restrict lets the compiler keep loads and stores
+// apart instead of reloading the source after every byte stored.
 void convert_to_24(std::span<const Pixel32> source, std::uint8_t* destination) {
-  for (const Pixel32 p : source) {
-    destination[0] = pixel_blue(p);
-    destination[1] = pixel_green(p);
-    destination[2] = pixel_red(p);
-    destination += 3;
+  const Pixel32* __restrict in = source.data();
+  std::uint8_t* __restrict out = destination;
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    const Pixel32 p = in[i];
+    out[3 * i] = pixel_blue(p);
+    out[3 * i + 1] = pixel_green(p);
+    out[3 * i + 2] = pixel_red(p);
   }
 }
 
 void convert_to_565(std::span<const Pixel32> source, std::uint8_t* destination) {
-  for (const Pixel32 p : source) {
-    const std::uint32_t word = (p >> 8 & 0xF800) | (p >> 5 & 0x07E0) | (p >> 3 & 0x001F);
-    destination[0] = static_cast<std::uint8_t>(word);
-    destination[1] = static_cast<std::uint8_t>(word >> 8);
-    destination += 2;
+  const Pixel32* __restrict in = source.data();
+  std::uint8_t* __restrict out = destination;
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    const Pixel32 p = in[i];
+    const std::uint16_t word = static_cast<std::uint16_t>((p >> 8 & 0xF800) | (p >> 5 & 0x07E0) | (p >> 3 & 0x001F));
+    std::memcpy(out + 2 * i, &word, 2);
   }
 }
 
