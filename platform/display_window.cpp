@@ -61,6 +61,7 @@ DisplayWindow* open_window(DisplaySession& session, int width, int height) {
   auto* w = new DisplayWindow;
   const int scale = first_scale(width, height);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   w->window = SDL_CreateWindow("dimsk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                width * scale, height * scale,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -75,7 +76,6 @@ DisplayWindow* open_window(DisplaySession& session, int width, int height) {
   const int hz = SDL_GetWindowDisplayMode(w->window, &mode) == 0 && mode.refresh_rate > 0
                      ? mode.refresh_rate : kDefaultRefreshHz;
   w->refresh_period = SDL_GetPerformanceFrequency() / static_cast<Uint64>(hz);
-  SDL_ShowCursor(SDL_DISABLE);
   return w;
 }
 
@@ -92,6 +92,7 @@ void refresh(Machine& machine, DisplayWindow& w) {
 void toggle_fullscreen(DisplayWindow& w) {
   w.fullscreen = !w.fullscreen;
   SDL_SetWindowFullscreen(w.window, w.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_ShowCursor(w.fullscreen ? SDL_DISABLE : SDL_ENABLE);
 }
 
 // A key as the DOS console reports it: escape 27, enter 13, letters and printable keys ASCII.

@@ -1,19 +1,20 @@
 // The DOS machine the engine runs on: conventional memory and the DPMI host, the video BIOS with
 // its adapter memory, the display, the console and the clock, in one record the driver owns.
 //
-// Usage, the demo (a window that opens when a graphics mode is set):
+// Usage, the demo (a window that opens when a graphics mode is set and closes at the text mode):
 //   std::unique_ptr<Machine> machine = machine_create_window();
-//   Vbe vbe{machine.get()};                                   // video/vbe.h
-//   VideoMode* mode = vbe_set_mode(vbe, 640, 480, 32);        // then 24, then 16
-//   Presentation present{mode->frame_buffer + 40 lines, bits}; // video/present.h
-//   loop: console_key_waiting(*machine) / console_read_key(*machine); present_frame(present, frame);
-//         clock_hundredths(machine->clock)
-//   vbe_restore_text_mode(vbe);
+//   Vbe vbe{machine.get()};                                      // video/vbe.h
+//   VideoMode* mode = vbe_set_mode(vbe, 640, 480, 32);           // then 24, then 16
+//   mode->frame_buffer += present_top_offset(bits);              // video/present.h
+//   Presentation present{mode->frame_buffer, bits};
+//   each frame: console_key_waiting(*machine), console_read_key(*machine) (they also let the
+//               window show the frame buffer), present_frame(present, frame)
+//   clock_hundredths(machine->clock); at the end vbe_restore_text_mode(vbe).
 // Headless capture (no window; the adapter offers only the chosen depth, 0 for all three):
 //   std::unique_ptr<Machine> machine = machine_create_memory(24);
-//   console_push_keys(machine->console, "s");                 // scripted keys
+//   console_push_keys(machine->console, "s");                    // scripted keys
 //   clock_drive(machine->clock, hundredths_from_music);
-//   display_read_picture(*machine, picture_640x480);          // platform/display.h
+//   display_read_picture(*machine, picture_640x480);             // platform/display.h
 #pragma once
 
 #include <cstdint>
