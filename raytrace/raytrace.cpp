@@ -69,6 +69,21 @@ RaySample raytrace_cast(const RayScene& scene, RayVector direction) {
   return {scene.spheres[hit].colour, scene.spheres[hit].id};
 }
 
+namespace {
+
+// One row of corner samples from `start` across the frame. Each direction is its neighbour's plus
+// one step, never rebuilt from the row's start, as the steps were defined.
+void sample_row_cast(const RayScene& scene, RayVector start, RayVector step, SampleRow& row) {
+  RayVector direction = start;
+  row[0] = raytrace_cast(scene, direction);
+  for (int i = 1; i < kRaySampleColumns; ++i) {
+    direction = direction + step;
+    row[i] = raytrace_cast(scene, direction);
+  }
+}
+
+}  // namespace
+
 RaySphere& raytrace_add_sphere(RayScene& scene, double x, double y, double z, double radius,
                                Pixel32 colour, std::int32_t kind) {
   // The scenes are fixed, so an eleventh sphere is a programming error: stop rather than write
@@ -117,31 +132,19 @@ void raytrace_render(RayScene& scene, FrameBuffer& frame) {
   const RayVector step_down = (bottom_left - top_left) * kStepDown;
 
   // Two rows of corner samples: the block row's top edge and its bottom edge, which becomes the
-  // next block row's top edge. Each direction is its neighbour's plus one step, never rebuilt
-  // from the corner.
+  // next block row's top edge.
   SampleRow rows[2];
   SampleRow* above = &rows[0];
   SampleRow* below = &rows[1];
-
   RayVector row_start = top_left;
-  RayVector direction = row_start;
-  (*above)[0] = raytrace_cast(scene, direction);
-  for (int i = 1; i < kRaySampleColumns; ++i) {
-    direction = direction + step_across;
-    (*above)[i] = raytrace_cast(scene, direction);
-  }
-
+  sample_row_cast(scene, row_start, step_across, *above);
   Pixel32* block_row = frame.data();
   for (int j = 1; j < kRaySampleRows; ++j, block_row += kRayBlock * kFrameWidth) {
     row_start = row_start + step_down;
-    direction = row_start;
-    SampleRow& top = *above;
-    SampleRow& bottom = *below;
-    bottom[0] = raytrace_cast(scene, direction);
+    sample_row_cast(scene, row_start, step_across, *below);
     for (int i = 1; i < kRaySampleColumns; ++i) {
-      direction = direction + step_across;
-      bottom[i] = raytrace_cast(scene, direction);
-      block_fill(block_row + (i - 1) * kRayBlock, top[i - 1], top[i], bottom[i - 1], bottom[i]);
+      block_fill(block_row + (i - 1) * kRayBlock, (*above)[i - 1], (*above)[i], (*below)[i - 1],
+                 (*below)[i]);
     }
     std::swap(above, below);
   }
