@@ -214,6 +214,57 @@ TEST(JpegReadStream, DamagedDataReturnsZeroAndKeepsWhatWasDecoded) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't open " + missing + "\n");
 }
 
+// Offset of the first marker `code` (the byte after 0xFF) at or after `from`, outside segments'
+// payloads as far as a plain scan can tell; the files here come from cjpeg, so it can.
+std::size_t find_marker(const Bytes& jpeg, std::uint8_t code, std::size_t from = 2) {
+  for (std::size_t i = from; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == code) return i;
+  }
+  return jpeg.size();
+}
+
+TEST(JpegReadStream, HostilePicturesAreRefusedCheaply) {
+  Pnm source = test_rgb(24, 16);
+  const Bytes progressive = read_whole_file(cjpeg(source, "-progressive", "progressive.jpg"));
+  const std::size_t frame = find_marker(progressive, 0xC2);
+  const std::size_t first_scan = find_marker(progressive, 0xDA);
+  const std::size_t second_scan = find_marker(progressive, 0xDA, first_scan + 2);
+  ASSERT_LT(second_scan, progressive.size());
+
+  // The same first scan six hundred times: each one is valid on its own, and without a limit
+  // the decoder would go through them all (a small file can hold many thousands).
+  Bytes many_scans(progressive.begin(), progressive.begin() + first_scan);
+  for (int i = 0; i < 600; ++i) {
+    many_scans.insert(many_scans.end(), progressive.begin() + first_scan,
+                      progressive.begin() + second_scan);
+  }
+  many_scans.insert(many_scans.end(), {0xFF, 0xD9});
+
+  // A progressive picture declaring 60,000 x 60,000 pixels: its coefficients alone would need
+  // about 20 GB before a single row comes out.
+  Bytes huge = progressive;
+  for (std::size_t at : {frame + 5, frame + 7}) {
+    huge[at] = 60000 >> 8;
+    huge[at + 1] = 60000 & 0xFF;
+  }
+
+  struct Case {
+    const char* what;
+    const Bytes& file;
+    const char* message;  // libjpeg's words for a request beyond its memory limit, in the second
+  };
+  for (const Case& c : {Case{"too many scans", many_scans, "more than 500 scans"},
+                        Case{"too large", huge, "Backing store not supported"}}) {
+    SCOPED_TRACE(c.what);
+    Bytes packed(24 * 16 * 3);
+    testing::internal::CaptureStderr();
+    const int result = jpeg_read_file(write_temp_file("hostile.jpg", c.file).c_str(), packed);
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+  }
+}
+
 TEST(JpegWrite, FileAndMemoryEncodersWriteTheSameCloseCopy) {
   const Pnm source = test_rgb(200, 120, true);
   const std::filesystem::path path = temp_path("written.jpg");
