@@ -15,7 +15,8 @@
 namespace {
 
 TEST(AssetsModuleSynth, SineAndPowerOfTwoMatchTheLibrary) {
-  const double arguments[] = {0.0, 0.125, 0.25, 0.3, 0.5, 0.74, 0.999, 1.0, -0.2, -3.7, 123.456, 1e-9};
+  const double arguments[] = {0.0,   0.125, 0.25, 0.3,  0.5,     0.74,
+                              0.999, 1.0,   -0.2, -3.7, 123.456, 1e-9};
   for (double turns : arguments)
     EXPECT_NEAR(synth_sine(turns), std::sin(turns * 6.283185307179586), 1e-11) << turns;
   const double exponents[] = {0.0, 0.5, 1.0, -1.0, 3.25, -7.9, 10.5, -0.001};
@@ -44,17 +45,39 @@ void expect_seamless(const ToneSpec& spec, const char* what) {
 }
 
 TEST(AssetsModuleSynth, TonesLoopWithoutASeam) {
-  expect_seamless({.wave = SynthWave::kSaw, .period = 128, .loop_cycles = 16, .detune = {0, 1, -1},
-                   .harmonics = 40, .cutoff_start = 9.0, .cutoff_loop = 9.0},
+  expect_seamless({.wave = SynthWave::kSaw,
+                   .period = 128,
+                   .loop_cycles = 16,
+                   .detune = {0, 1, -1},
+                   .harmonics = 40,
+                   .cutoff_start = 9.0,
+                   .cutoff_loop = 9.0},
                   "detuned saws");
-  expect_seamless({.wave = SynthWave::kSaw, .period = 128, .loop_cycles = 2, .harmonics = 48,
-                   .cutoff_start = 24.0, .cutoff_loop = 5.0, .attack_frames = 3000, .sub_octave = 0.6},
+  expect_seamless({.wave = SynthWave::kSaw,
+                   .period = 128,
+                   .loop_cycles = 2,
+                   .harmonics = 48,
+                   .cutoff_start = 24.0,
+                   .cutoff_loop = 5.0,
+                   .attack_frames = 3000,
+                   .sub_octave = 0.6},
                   "bass with a filter attack and a sub octave");
-  expect_seamless({.wave = SynthWave::kPulse, .period = 64, .loop_cycles = 8, .detune = {0, 1},
-                   .harmonics = 18, .cutoff_start = 12.0, .cutoff_loop = 12.0},
+  expect_seamless({.wave = SynthWave::kPulse,
+                   .period = 64,
+                   .loop_cycles = 8,
+                   .detune = {0, 1},
+                   .harmonics = 18,
+                   .cutoff_start = 12.0,
+                   .cutoff_loop = 12.0},
                   "pulse");
-  expect_seamless({.wave = SynthWave::kSaw, .period = 128, .loop_cycles = 20, .detune = {0, 4, 10, 20},
-                   .harmonics = 24, .cutoff_start = 24.0, .cutoff_loop = 6.0, .attack_frames = 600},
+  expect_seamless({.wave = SynthWave::kSaw,
+                   .period = 128,
+                   .loop_cycles = 20,
+                   .detune = {0, 4, 10, 20},
+                   .harmonics = 24,
+                   .cutoff_start = 24.0,
+                   .cutoff_loop = 6.0,
+                   .attack_frames = 600},
                   "just-tuned chord");
 }
 
@@ -80,7 +103,10 @@ TEST(AssetsModuleSynth, HitsDieAway) {
       {"snare", [] { return synth_noise_hit({.body_hz = 185.0, .body_weight = 0.8}); }},
       {"cymbal", [] { return synth_noise_hit({.metal_weight = 0.4, .length = 1.0}); }},
       {"tom", [] { return synth_sweep({}); }},
-      {"bell", [] { return synth_bell(440.0, {{1.0, 1.0, 0.3}, {2.76, 0.5, 0.1}}, 1.5); }},
+      {"bell",
+       [] {
+         return synth_bell(440.0, {{1.0, 1.0, 0.3}, {2.76, 0.5, 0.1}}, 1.5);
+       }},
   };
   for (const Case& c : cases) {
     const SynthSignal s = c.make();
@@ -110,7 +136,8 @@ TEST(AssetsModuleSynth, KickAndSweepFallInPitch) {
 TEST(AssetsModuleSynth, PcmScalesToTheAskedPeak) {
   const SynthSignal signal = {0.0, 0.5, -2.0, 1.0, -0.25};
   const std::vector<std::int16_t> pcm = synth_to_pcm(signal, 0.5);
-  const std::vector<std::int16_t> expected = {0, 4096, -16384, 8192, -2048};  // 0.5 × 32767 = 16383.5
+  const std::vector<std::int16_t> expected = {0, 4096, -16384, 8192,
+                                              -2048};  // 0.5 × 32767 = 16383.5
   EXPECT_EQ(pcm, expected);
   EXPECT_EQ(synth_to_pcm({0.0, 0.0}, 0.9), (std::vector<std::int16_t>{0, 0}));
 }

@@ -1,8 +1,8 @@
 // The demo's module as the music kit plays it: built twice alike, read by two independent players
 // that agree, with the form the timeline needs, accents under the captions, and headroom.
-#include <xmp.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <xmp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +15,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "tools/assets/module.h"
 #include "tools/assets/song.h"
@@ -43,7 +41,8 @@ using Xmp = std::unique_ptr<char, XmpDeleter>;
 
 Xmp xmp_open(const std::vector<std::uint8_t>& bytes) {
   Xmp context(xmp_create_context());
-  if (xmp_load_module_from_memory(context.get(), bytes.data(), static_cast<long>(bytes.size())) != 0)
+  if (xmp_load_module_from_memory(context.get(), bytes.data(), static_cast<long>(bytes.size())) !=
+      0)
     return nullptr;
   if (xmp_start_player(context.get(), kRate, 0) != 0) return nullptr;
   xmp_set_player(context.get(), XMP_PLAYER_MIX, 100);
@@ -98,7 +97,8 @@ double rms(const Playback& playback, std::size_t first_frame, std::size_t frames
   double sum = 0.0;
   const std::size_t end = std::min(playback.audio.size(), (first_frame + frames) * 2);
   std::size_t count = 0;
-  for (std::size_t i = first_frame * 2; i < end; ++i, ++count) sum += double(playback.audio[i]) * playback.audio[i];
+  for (std::size_t i = first_frame * 2; i < end; ++i, ++count)
+    sum += double(playback.audio[i]) * playback.audio[i];
   return count == 0 ? 0.0 : std::sqrt(sum / count);
 }
 
@@ -135,7 +135,8 @@ TEST_F(AssetsModule, EveryBuildIsTheSameAndTheToolWritesIt) {
   EXPECT_EQ(module_build(), *bytes_);
   std::ifstream file(std::filesystem::path(DIMSK_DATA_DIR) / "shadow.xm", std::ios::binary);
   ASSERT_TRUE(file) << "the asset tool did not write shadow.xm";
-  const std::vector<std::uint8_t> written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> written((std::istreambuf_iterator<char>(file)),
+                                          std::istreambuf_iterator<char>());
   EXPECT_TRUE(written == *bytes_) << "build/data/shadow.xm differs from module_build()";
 }
 
@@ -230,7 +231,8 @@ OpenmptInfo openmpt_info(const std::filesystem::path& file) {
     int minutes = 0;
     double seconds = 0.0;
     if (std::sscanf(line, "Orders.....: %d", &result.orders) == 1) continue;
-    if (std::sscanf(line, "Duration...: %d:%lf", &minutes, &seconds) == 2) result.seconds = minutes * 60 + seconds;
+    if (std::sscanf(line, "Duration...: %d:%lf", &minutes, &seconds) == 2)
+      result.seconds = minutes * 60 + seconds;
   }
   pclose(pipe);
   return result;
@@ -242,17 +244,19 @@ std::filesystem::path write_temp(const std::vector<std::uint8_t>& bytes, const c
   const std::filesystem::path file =
       std::filesystem::path(testing::TempDir()) / (std::to_string(getpid()) + "_" + name);
   std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return file;
 }
 
 // The interleaved 16-bit frames of a canonical WAV file, or nothing.
 std::vector<std::int16_t> wav_samples(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
   auto u32 = [&](std::size_t at) {
-    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 | std::uint32_t(bytes[at + 2]) << 16 |
-           std::uint32_t(bytes[at + 3]) << 24;
+    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
+           std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24;
   };
   std::size_t at = 12;
   while (at + 8 <= bytes.size()) {
@@ -291,8 +295,8 @@ TEST_F(AssetsModule, IndependentPlayersSoundAlikeOrderByOrder) {
   const std::filesystem::path file = write_temp(*bytes_, "assets_module_render.xm");
   const std::filesystem::path wav = file.string() + ".wav";
   std::filesystem::remove(wav);
-  const std::string command =
-      "openmpt123 --render --samplerate 44100 --no-float -q '" + file.string() + "' >/dev/null 2>&1";
+  const std::string command = "openmpt123 --render --samplerate 44100 --no-float -q '" +
+                              file.string() + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << "openmpt123 could not render the module";
   Playback openmpt;
   openmpt.audio = wav_samples(wav);
@@ -305,7 +309,8 @@ TEST_F(AssetsModule, IndependentPlayersSoundAlikeOrderByOrder) {
     const Tick* begin = find_tick(*playback_, order, 0);
     ASSERT_NE(begin, nullptr);
     const std::size_t length = kRate * 8;  // the first 8 s of every order
-    ratios.push_back(rms(openmpt, begin->first_frame, length) / rms(*playback_, begin->first_frame, length));
+    ratios.push_back(rms(openmpt, begin->first_frame, length) /
+                     rms(*playback_, begin->first_frame, length));
   }
   std::vector<double> sorted = ratios;
   std::sort(sorted.begin(), sorted.end());
@@ -326,7 +331,8 @@ std::vector<int> arrangement(const xmp_module& mod, int order) {
   for (int channel = 0; channel < mod.chn; ++channel)
     for (int row = 0; row < pattern.rows; ++row) {
       const xmp_event& event = mod.xxt[pattern.index[channel]]->event[row];
-      if (event.note > 0 && event.note < XMP_KEY_OFF) strikes.push_back((channel * 256 + row) * 256 + event.ins);
+      if (event.note > 0 && event.note < XMP_KEY_OFF)
+        strikes.push_back((channel * 256 + row) * 256 + event.ins);
     }
   std::sort(strikes.begin(), strikes.end());
   return strikes;
@@ -347,7 +353,8 @@ TEST_F(AssetsModule, SectionsChangeWhereScenesChange) {
   const xmp_module& mod = *module_;
   ASSERT_GE(mod.len, kLastOrder + 1);
   for (int order : {6, 8, 9, 10, 11, 14, 15, 16, 17})
-    EXPECT_LE(likeness(arrangement(mod, order - 1), arrangement(mod, order)), 0.7) << "order " << order;
+    EXPECT_LE(likeness(arrangement(mod, order - 1), arrangement(mod, order)), 0.7)
+        << "order " << order;
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // The XM writer, read back by libxmp: what a player sees is what the records said, and records
 // that break the format's limits are refused.
-#include <xmp.h>
-
 #include <gtest/gtest.h>
+#include <xmp.h>
 
 #include <cstring>
 #include <functional>
@@ -37,8 +36,8 @@ XmSong small_song() {
   song.orders = {1, 0, 1};
   song.patterns = {empty_pattern(64), empty_pattern(32)};
   XmPattern& first = song.patterns[0];
-  first.cells[0] = {49, 1, kXmVolumeSet + 40, kXmVibrato, 0x34};       // every field
-  first.cells[5 * kChannels + 3] = {0, 0, 0, kXmVolumeSlide, 0x0F};    // an effect alone
+  first.cells[0] = {49, 1, kXmVolumeSet + 40, kXmVibrato, 0x34};     // every field
+  first.cells[5 * kChannels + 3] = {0, 0, 0, kXmVolumeSlide, 0x0F};  // an effect alone
   first.cells[63 * kChannels + 2] = {kXmKeyOff, 0, 0, 0, 0};
   song.patterns[1].cells[31 * kChannels + 1] = {96, 2, 0, 0, 0};
 
@@ -79,7 +78,8 @@ TEST(AssetsModuleWriter, LibxmpReadsBackWhatWasWritten) {
   EXPECT_EQ(bytes[58] | bytes[59] << 8, 0x0104);
 
   std::unique_ptr<char, XmpDeleter> context(xmp_create_context());
-  ASSERT_EQ(xmp_load_module_from_memory(context.get(), bytes.data(), static_cast<long>(bytes.size())), 0);
+  ASSERT_EQ(
+      xmp_load_module_from_memory(context.get(), bytes.data(), static_cast<long>(bytes.size())), 0);
   xmp_module_info info;
   xmp_get_module_info(context.get(), &info);
   const xmp_module& mod = *info.mod;
@@ -142,7 +142,8 @@ TEST(AssetsModuleWriter, LibxmpReadsBackWhatWasWritten) {
   EXPECT_FALSE(plain.flg & XMP_SAMPLE_LOOP);
   ASSERT_EQ(plain.len, 4);
   const auto* plain_data = reinterpret_cast<const std::int16_t*>(plain.data);
-  for (int i = 0; i < plain.len; ++i) EXPECT_EQ(plain_data[i], song.instruments[1].sample.data[i]) << i;
+  for (int i = 0; i < plain.len; ++i)
+    EXPECT_EQ(plain_data[i], song.instruments[1].sample.data[i]) << i;
 }
 
 TEST(AssetsModuleWriter, RefusesRecordsOutsideTheFormat) {
@@ -168,9 +169,12 @@ TEST(AssetsModuleWriter, RefusesRecordsOutsideTheFormat) {
          for (int i = 0; i < 13; ++i) e.points.push_back({static_cast<std::uint16_t>(i * 2), 10});
          e.sustain = e.loop_start = e.loop_end = -1;
        }},
-      {"envelope above 64", [](XmSong& s) { s.instruments[0].volume_envelope.points[1].value = 65; }},
-      {"envelope ticks fall", [](XmSong& s) { s.instruments[0].volume_envelope.points[2].tick = 3; }},
-      {"sustain beyond the points", [](XmSong& s) { s.instruments[0].volume_envelope.sustain = 4; }},
+      {"envelope above 64",
+       [](XmSong& s) { s.instruments[0].volume_envelope.points[1].value = 65; }},
+      {"envelope ticks fall",
+       [](XmSong& s) { s.instruments[0].volume_envelope.points[2].tick = 3; }},
+      {"sustain beyond the points",
+       [](XmSong& s) { s.instruments[0].volume_envelope.sustain = 4; }},
       {"loop runs past the sample", [](XmSong& s) { s.instruments[0].sample.loop_length = 8; }},
       {"empty loop", [](XmSong& s) { s.instruments[0].sample.loop_length = 0; }},
       {"sample volume above 64", [](XmSong& s) { s.instruments[1].sample.volume = 65; }},

@@ -14,18 +14,20 @@ using Note = std::uint8_t;
 
 constexpr int kRowsPerBar = 16;
 constexpr int kBars = kSongRows / kRowsPerBar;
-constexpr int kEchoDelay = 3;  // rows
+constexpr int kEchoDelay = 3;           // rows
 constexpr int kHarmonyMinDistance = 3;  // semitones
 constexpr int kHarmonyMaxDistance = 7;
 constexpr std::uint8_t kPadPanning[3] = {0x50, 0x80, 0xB0};
 constexpr std::uint8_t kSecondPanning = 0xB8;
-constexpr std::uint8_t kArpMinor = 0x37;  // +3 and +7 semitones
-constexpr std::uint8_t kArpMajor = 0x47;  // +4 and +7
+constexpr std::uint8_t kArpMinor = 0x37;     // +3 and +7 semitones
+constexpr std::uint8_t kArpMajor = 0x47;     // +4 and +7
 constexpr std::uint8_t kLeadVibrato = 0x34;  // speed 3, depth 4
 constexpr std::uint8_t kGlide = 0x18;        // tone portamento speed
-constexpr int kVibratoAfter = 4;  // rows a note holds before its vibrato starts
+constexpr int kVibratoAfter = 4;             // rows a note holds before its vibrato starts
 constexpr int kVibratoMinLength = 8;
-constexpr std::uint8_t kLeadFade = 0x61;  // volume column: slide down by 1 on every tick but the first
+// Volume slides by 1 on every tick but the first: up in the effect column, down in the volume one.
+constexpr std::uint8_t kSwellStep = 0x10;
+constexpr std::uint8_t kLeadFade = 0x61;
 // Tempo of the finale: it broadens bar by bar so that the last caption's fade ends before the
 // presentation does (the picture needs 8.33 s from the start of the last order to reach black).
 constexpr int kFinaleBpm[4] = {78, 72, 66, 66};
@@ -48,7 +50,8 @@ Note note(const char* name) {
   } else if (*p == '-') {
     ++p;
   }
-  if (*p < '0' || *p > '7' || p[1] != '\0') throw std::invalid_argument(std::string("bad note ") + name);
+  if (*p < '0' || *p > '7' || p[1] != '\0')
+    throw std::invalid_argument(std::string("bad note ") + name);
   const int number = (*p - '0') * 12 + semitone + 1;
   if (number < kXmNoteC0 || number > kXmNoteLast)
     throw std::invalid_argument(std::string("note out of range ") + name);
@@ -82,7 +85,7 @@ struct Section {
   Drums drums = Drums::kNone;
   Bass bass = Bass::kNone;
   Pads pads = Pads::kNone;
-  int pad_volume = 44;        // 0 to 64
+  int pad_volume = 44;         // 0 to 64
   const char* lead = nullptr;  // "NOTE:ROWS ..." filling the 64 rows; "-" rests, "~" glides
   int lead_volume = 0;
   std::uint8_t lead_sound = kInstLead;  // the pulse; the peak's saws; bells in the intro
@@ -92,6 +95,7 @@ struct Section {
   bool crash = false;  // a crash on the first row
   bool fill = false;   // toms over the last beat
   bool riser = false;  // a rush of noise over the last bar
+  bool swell = false;  // the pads grow louder through the last two bars
 };
 
 constexpr const char* kThemeA =
@@ -105,67 +109,83 @@ constexpr const char* kThemeCadence =
     "E5:6 G5:2 E5:4 D5:2 C5:2  C#5:8 E5:4 A5:4";
 constexpr const char* kBellCall = "A4:12 D5:4  F4:12 D5:4  C5:12 A4:4  G4:16";
 constexpr const char* kSkyCall = "A4:12 D5:4  Bb4:12 G4:4  F4:8 D5:8  C#5:12 -:4";
-constexpr const char* kSkyAnswer = "A4:6 D5:2 F5:8  G5:6 F5:2 D5:4 Bb4:4  D5:8 F5:4 Bb5:4  A5:8 E5:4 C#5:4";
-constexpr const char* kHouse = "F5:4 D5:4 Bb4:4 D5:4  E5:4 G5:4 E5:4 C5:4  D5:8 F5:4 A5:4  A5:12 G5:2 F5:2";
+constexpr const char* kSkyAnswer =
+    "A4:6 D5:2 F5:8  G5:6 F5:2 D5:4 Bb4:4  D5:8 F5:4 Bb5:4  A5:8 E5:4 C#5:4";
+constexpr const char* kHouse =
+    "F5:4 D5:4 Bb4:4 D5:4  E5:4 G5:4 E5:4 C5:4  D5:8 F5:4 A5:4  A5:12 G5:2 F5:2";
 constexpr const char* kClimb =
     "G4:2 Bb4:2 D5:2 G5:2 D5:2 Bb4:2 G4:2 Bb4:2  G4:2 Bb4:2 D5:2 G5:2 Bb5:4 G5:4 "
     "A4:2 C#5:2 E5:2 A5:2 E5:2 C#5:2 A4:2 C#5:2  A4:2 C#5:2 E5:2 A5:2 C#6:4 E6:4";
-constexpr const char* kCredits = "D6:4 F5:4 Bb5:4 D6:4  E6:4 C6:4 G5:4 E5:4  F5:6 E5:2 D5:4 A5:4  C#6:8 A5:4 E5:4";
+constexpr const char* kCredits =
+    "D6:4 F5:4 Bb5:4 D6:4  E6:4 C6:4 G5:4 E5:4  F5:6 E5:2 D5:4 A5:4  C#6:8 A5:4 E5:4";
 constexpr const char* kBridge = "D5:16  C5:12 ~A4:4  Bb4:8 ~D5:8  C#5:16";
-constexpr const char* kFinale = "D5:4 A4:2 C5:2 D5:4 E5:2 F5:2  F5:6 E5:2 D5:4 F5:2 A5:2  Bb5:8 A5:4 G5:4  A5:12 -:4";
+constexpr const char* kFinale =
+    "D5:4 A4:2 C5:2 D5:4 E5:2 F5:2  F5:6 E5:2 D5:4 F5:2 A5:2  Bb5:8 A5:4 G5:4  A5:12 -:4";
 constexpr const char* kEnding = "F5:8 D5:8  E5:8 C#5:8  D5:24 -:8";
 
 // The arc: a quiet opening of pads and bells, a groove from order 6, a breakdown at 9, the build
 // at 10, the peak with the caption stabs from 11 to 14, a half-time bridge at 15, the finale.
+// clang-format off
 const Section kSections[kSongOrders] = {
     {.chords = {kDm, kBb, kF, kC}, .pads = Pads::kDark, .pad_volume = 26, .bells = true},
     {.chords = {kDm, kBb, kF, kC}, .bass = Bass::kHold, .pads = Pads::kDark, .pad_volume = 32,
      .lead = kBellCall, .lead_volume = 44, .lead_sound = kInstBell, .second = Second::kEcho},
     {.chords = {kDm, kBb, kF, kC}, .drums = Drums::kPulse, .bass = Bass::kHold, .pads = Pads::kDark,
      .pad_volume = 36, .bells = true},
-    {.chords = {kGm, kBb, kF, kA}, .drums = Drums::kPulse, .bass = Bass::kEighths, .pads = Pads::kFull,
-     .pad_volume = 36, .bells = true},
-    {.chords = {kDm, kBb, kF, kC}, .drums = Drums::kHalf, .bass = Bass::kEighths, .pads = Pads::kFull,
-     .pad_volume = 38, .lead = kThemeA, .lead_volume = 40},
-    {.chords = {kGm, kBb, kF, kA}, .drums = Drums::kHalf, .bass = Bass::kEighths, .pads = Pads::kFull,
-     .pad_volume = 38, .lead = kThemeB, .lead_volume = 44, .riser = true},
+    {.chords = {kGm, kBb, kF, kA}, .drums = Drums::kPulse, .bass = Bass::kEighths,
+     .pads = Pads::kFull, .pad_volume = 36, .bells = true},
+    {.chords = {kDm, kBb, kF, kC}, .drums = Drums::kHalf, .bass = Bass::kEighths,
+     .pads = Pads::kFull, .pad_volume = 38, .lead = kThemeA, .lead_volume = 40},
+    {.chords = {kGm, kBb, kF, kA}, .drums = Drums::kHalf, .bass = Bass::kEighths,
+     .pads = Pads::kFull, .pad_volume = 38, .lead = kThemeB, .lead_volume = 44, .riser = true},
     // Sky: the groove starts.
-    {.chords = {kDm, kGm, kBb, kA}, .drums = Drums::kGroove, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .lead = kSkyCall, .lead_volume = 44, .second = Second::kEcho, .arp = Arp::kEighths, .crash = true},
-    {.chords = {kDm, kGm, kBb, kA}, .drums = Drums::kGroove, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .lead = kSkyAnswer, .lead_volume = 44, .second = Second::kEcho, .arp = Arp::kEighths, .fill = true},
-    // House: driving sixteenths, the melody up high.
-    {.chords = {kBb, kC, kDm, kDm}, .drums = Drums::kBreak, .bass = Bass::kEighths, .pads = Pads::kFull,
-     .lead = kHouse, .lead_volume = 46, .second = Second::kEcho, .arp = Arp::kSixteenths, .crash = true,
-     .fill = true},
+    {.chords = {kDm, kGm, kBb, kA}, .drums = Drums::kGroove, .bass = Bass::kDrive,
+     .pads = Pads::kFull, .lead = kSkyCall, .lead_volume = 44, .second = Second::kEcho,
+     .arp = Arp::kEighths, .crash = true},
+    {.chords = {kDm, kGm, kBb, kA}, .drums = Drums::kGroove, .bass = Bass::kDrive,
+     .pads = Pads::kFull, .lead = kSkyAnswer, .lead_volume = 44, .second = Second::kEcho,
+     .arp = Arp::kEighths, .fill = true},
+    // House: a broken beat under sixteenth arpeggios, the melody up high.
+    {.chords = {kBb, kC, kDm, kDm}, .drums = Drums::kBreak, .bass = Bass::kEighths,
+     .pads = Pads::kFull, .lead = kHouse, .lead_volume = 46, .second = Second::kEcho,
+     .arp = Arp::kSixteenths, .crash = true, .fill = true},
     // Blobs: the breakdown, half time, no lead.
     {.chords = {kBb, kGm, kDm, kA}, .drums = Drums::kHalf, .bass = Bass::kHold, .pads = Pads::kDark,
      .pad_volume = 40, .arp = Arp::kEighths, .bells = true, .crash = true},
     // Depth: the build on the dominant.
-    {.chords = {kGm, kGm, kA, kA}, .drums = Drums::kBuild, .bass = Bass::kPedal, .pads = Pads::kFull,
-     .lead = kClimb, .lead_volume = 40, .second = Second::kEcho, .arp = Arp::kEighths, .riser = true},
-    // Greetings and credits: the peak, the theme in thirds, stabs on the caption rows.
-    {.chords = {kDm, kBb, kF, kC}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .pad_volume = 46, .lead = kThemeA, .lead_volume = 50, .lead_sound = kInstBrightLead, .second = Second::kHarmony, .arp = Arp::kSixteenths,
+    {.chords = {kGm, kGm, kA, kA}, .drums = Drums::kBuild, .bass = Bass::kPedal,
+     .pads = Pads::kFull, .pad_volume = 30, .lead = kClimb, .lead_volume = 40,
+     .second = Second::kEcho, .arp = Arp::kEighths, .riser = true, .swell = true},
+    // Greetings: the peak, the theme on bright saws over a second voice, stabs on the caption rows.
+    {.chords = {kDm, kBb, kF, kC}, .drums = Drums::kDrive, .bass = Bass::kDrive,
+     .pads = Pads::kFull, .pad_volume = 46, .lead = kThemeA, .lead_volume = 50,
+     .lead_sound = kInstBrightLead, .second = Second::kHarmony, .arp = Arp::kSixteenths,
      .crash = true},
-    {.chords = {kGm, kBb, kF, kA}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .pad_volume = 46, .lead = kThemeB, .lead_volume = 50, .lead_sound = kInstBrightLead, .second = Second::kHarmony, .arp = Arp::kSixteenths},
-    {.chords = {kDm, kBb, kC, kA}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .pad_volume = 46, .lead = kThemeCadence, .lead_volume = 50, .lead_sound = kInstBrightLead, .second = Second::kHarmony,
-     .arp = Arp::kSixteenths, .fill = true},
-    {.chords = {kBb, kC, kDm, kA}, .drums = Drums::kBreak, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .lead = kCredits, .lead_volume = 44, .second = Second::kEcho, .arp = Arp::kEighths, .fill = true},
+    {.chords = {kGm, kBb, kF, kA}, .drums = Drums::kDrive, .bass = Bass::kDrive,
+     .pads = Pads::kFull, .pad_volume = 46, .lead = kThemeB, .lead_volume = 50,
+     .lead_sound = kInstBrightLead, .second = Second::kHarmony, .arp = Arp::kSixteenths},
+    {.chords = {kDm, kBb, kC, kA}, .drums = Drums::kDrive, .bass = Bass::kDrive,
+     .pads = Pads::kFull, .pad_volume = 46, .lead = kThemeCadence, .lead_volume = 50,
+     .lead_sound = kInstBrightLead, .second = Second::kHarmony, .arp = Arp::kSixteenths,
+     .fill = true},
+    // Credits: the broken beat again, the melody an octave up; stabs go on.
+    {.chords = {kBb, kC, kDm, kA}, .drums = Drums::kBreak, .bass = Bass::kDrive,
+     .pads = Pads::kFull, .lead = kCredits, .lead_volume = 44, .second = Second::kEcho,
+     .arp = Arp::kEighths, .fill = true},
     // Sphere: the half-time bridge, the lead gliding.
     {.chords = {kBb, kF, kGm, kA}, .drums = Drums::kHalf, .bass = Bass::kHold, .pads = Pads::kFull,
      .pad_volume = 40, .lead = kBridge, .lead_volume = 46, .second = Second::kEcho, .bells = true,
      .crash = true},
     // Tori: the finale.
-    {.chords = {kDm, kBb, kGm, kA}, .drums = Drums::kDrive, .bass = Bass::kDrive, .pads = Pads::kFull,
-     .pad_volume = 46, .lead = kFinale, .lead_volume = 50, .lead_sound = kInstBrightLead, .second = Second::kHarmony, .arp = Arp::kSixteenths,
+    {.chords = {kDm, kBb, kGm, kA}, .drums = Drums::kDrive, .bass = Bass::kDrive,
+     .pads = Pads::kFull, .pad_volume = 46, .lead = kFinale, .lead_volume = 50,
+     .lead_sound = kInstBrightLead, .second = Second::kHarmony, .arp = Arp::kSixteenths,
      .crash = true, .fill = true},
-    {.chords = {kBb, kA, kDm, kDm}, .drums = Drums::kGroove, .bass = Bass::kHold, .pads = Pads::kFull,
-     .pad_volume = 46, .lead = kEnding, .lead_volume = 50, .lead_sound = kInstBrightLead, .second = Second::kHarmony, .crash = true},
+    {.chords = {kBb, kA, kDm, kDm}, .drums = Drums::kGroove, .bass = Bass::kHold,
+     .pads = Pads::kFull, .pad_volume = 46, .lead = kEnding, .lead_volume = 50,
+     .lead_sound = kInstBrightLead, .second = Second::kHarmony, .crash = true},
 };
+// clang-format on
 
 XmCell& at(XmPattern& pattern, int row, int channel) {
   return pattern.cells[static_cast<std::size_t>(row) * kSongChannels + channel];
@@ -204,10 +224,12 @@ void write_drums(XmPattern& p, Drums drums) {
   for (int bar = 0; bar < kBars; ++bar) {
     const int base = bar * kRowsPerBar;
     switch (drums) {
-      case Drums::kNone: break;
+      case Drums::kNone:
+        break;
       case Drums::kPulse:
         play(p, base, kChanKick, c4, kInstKick, 44);
-        for (int r = 2; r < kRowsPerBar; r += 4) play(p, base + r, kChanHats, c4, kInstClosedHat, 26);
+        for (int r = 2; r < kRowsPerBar; r += 4)
+          play(p, base + r, kChanHats, c4, kInstClosedHat, 26);
         break;
       case Drums::kHalf:
         play(p, base, kChanKick, c4, kInstKick, 56);
@@ -220,12 +242,15 @@ void write_drums(XmPattern& p, Drums drums) {
       case Drums::kDrive:
       case Drums::kBuild:
         for (int r = 0; r < kRowsPerBar; r += 4) play(p, base + r, kChanKick, c4, kInstKick, 60);
-        if (drums == Drums::kDrive && bar % 2 == 1) play(p, base + 14, kChanKick, c4, kInstKick, 40);
+        if (drums == Drums::kDrive && bar % 2 == 1)
+          play(p, base + 14, kChanKick, c4, kInstKick, 40);
         play(p, base + 4, kChanSnare, c4, kInstSnare, 56);
         play(p, base + 12, kChanSnare, c4, kInstSnare, 56);
-        for (int r = 2; r < kRowsPerBar; r += 4) play(p, base + r, kChanHats, c4, kInstClosedHat, 40);
+        for (int r = 2; r < kRowsPerBar; r += 4)
+          play(p, base + r, kChanHats, c4, kInstClosedHat, 40);
         if (drums == Drums::kDrive)
-          for (int r = 1; r < kRowsPerBar; r += 2) play(p, base + r, kChanHats, c4, kInstClosedHat, 16);
+          for (int r = 1; r < kRowsPerBar; r += 2)
+            play(p, base + r, kChanHats, c4, kInstClosedHat, 16);
         if (bar % 2 == 1) play(p, base + 14, kChanHats, c4, kInstOpenHat, 34);
         break;
       case Drums::kBreak:
@@ -236,7 +261,8 @@ void write_drums(XmPattern& p, Drums drums) {
         play(p, base + 12, kChanSnare, c4, kInstSnare, 56);
         if (bar % 2 == 1) play(p, base + 15, kChanSnare, c4, kInstSnare, 22);
         for (int r = 0; r < kRowsPerBar; r += 2)
-          play(p, base + r, kChanHats, c4, r == 8 ? kInstOpenHat : kInstClosedHat, r % 4 == 0 ? 34 : 24);
+          play(p, base + r, kChanHats, c4, r == 8 ? kInstOpenHat : kInstClosedHat,
+               r % 4 == 0 ? 34 : 24);
         break;
     }
   }
@@ -254,8 +280,11 @@ void write_bass(XmPattern& p, const Section& s) {
     const int base = bar * kRowsPerBar;
     const Note root = note(s.chords[bar].bass);
     switch (s.bass) {
-      case Bass::kNone: break;
-      case Bass::kHold: play(p, base, kChanBass, root, kInstBass, 52); break;
+      case Bass::kNone:
+        break;
+      case Bass::kHold:
+        play(p, base, kChanBass, root, kInstBass, 52);
+        break;
       case Bass::kEighths:
       case Bass::kDrive:
         for (int i = 0; i < 8; ++i) {
@@ -288,6 +317,13 @@ void write_pads(XmPattern& p, const Section& s) {
   }
 }
 
+// A volume slide up on every fourth row, between the notes, through the last two bars.
+void write_swell(XmPattern& p) {
+  for (int r = kSongRows / 2 + 2; r < kSongRows; r += 4)
+    for (SongChannel c : {kChanPad1, kChanPad2, kChanPad3})
+      effect(p, r, c, kXmVolumeSlide, kSwellStep);
+}
+
 void write_arp(XmPattern& p, const Section& s) {
   for (int r = 0; r < kSongRows; ++r) {
     const Chord& c = chord_at(s, r);
@@ -297,7 +333,8 @@ void write_arp(XmPattern& p, const Section& s) {
       play(p, r, kChanArp, transpose(note(c.bass), 36), kInstPluck, r % 4 == 0 ? 40 : 28);
     } else if (s.arp == Arp::kSixteenths) {
       // Sixteenths leaping between two octaves.
-      play(p, r, kChanArp, transpose(note(c.bass), r % 2 == 0 ? 36 : 24), kInstPluck, r % 4 == 0 ? 38 : 24);
+      play(p, r, kChanArp, transpose(note(c.bass), r % 2 == 0 ? 36 : 24), kInstPluck,
+           r % 4 == 0 ? 38 : 24);
     }
   }
 }
@@ -332,7 +369,8 @@ void write_lead(XmPattern& p, const Section& s) {
     while (*text == ' ') ++text;
     if (*text == '\0') break;
     const char* colon = std::strchr(text, ':');
-    if (colon == nullptr) throw std::invalid_argument(std::string("melody without length: ") + text);
+    if (colon == nullptr)
+      throw std::invalid_argument(std::string("melody without length: ") + text);
     std::string name(text, colon);
     const int length = std::atoi(colon + 1);
     text = colon + 1;
@@ -350,9 +388,11 @@ void write_lead(XmPattern& p, const Section& s) {
       play(p, row, kChanLead, n, lead, s.lead_volume);
       if (glide) {
         // Tone portamento: the note becomes the target the held pitch slides to.
-        for (int r = row; r < row + length && r < row + 4; ++r) effect(p, r, kChanLead, kXmTonePorta, kGlide);
+        for (int r = row; r < row + length && r < row + 4; ++r)
+          effect(p, r, kChanLead, kXmTonePorta, kGlide);
       } else if (length >= kVibratoMinLength) {
-        for (int r = row + kVibratoAfter; r < row + length; ++r) effect(p, r, kChanLead, kXmVibrato, kLeadVibrato);
+        for (int r = row + kVibratoAfter; r < row + length; ++r)
+          effect(p, r, kChanLead, kXmVibrato, kLeadVibrato);
       }
       if (s.second == Second::kEcho) {
         play(p, row + kEchoDelay, kChanEcho, n, lead, s.lead_volume * 2 / 5);
@@ -371,12 +411,14 @@ void write_accents(XmPattern& p, const Section& s) {
   const Note c4 = note("C-4");
   for (int row : kSongAccentRows) {
     const Chord& c = chord_at(s, row);
-    play(p, row, kChanAccent, transpose(note(c.bass), 24), c.major ? kInstStabMajor : kInstStabMinor, 64);
+    play(p, row, kChanAccent, transpose(note(c.bass), 24),
+         c.major ? kInstStabMajor : kInstStabMinor, 64);
     // The arpeggio doubles the stab an octave up, at full strength.
     play(p, row, kChanArp, transpose(note(c.bass), 36), kInstPluck, 64);
     // A drum just before the stab would blunt it: push it onto the stab instead.
     for (SongChannel drum : {kChanKick, kChanSnare, kChanHats}) {
-      if (row > 0 && at(p, row - 1, drum).note != kXmNoteNone && at(p, row, drum).note == kXmNoteNone) {
+      if (row > 0 && at(p, row - 1, drum).note != kXmNoteNone &&
+          at(p, row, drum).note == kXmNoteNone) {
         at(p, row, drum) = at(p, row - 1, drum);
         at(p, row - 1, drum) = XmCell{};
       }
@@ -387,9 +429,12 @@ void write_accents(XmPattern& p, const Section& s) {
   // every other one washes the top of the mix out.
   for (std::size_t i = 0; i < kSongAccentRows.size(); ++i) {
     const int row = kSongAccentRows[i];
-    if (i % 2 == 1) play(p, row, kChanPerc, c4, kInstZap, 48);
-    else if (i % 4 == 0) play(p, row, kChanPerc, c4, kInstCrash, 44);
-    else play(p, row, kChanPerc, c4, kInstOpenHat, 48);
+    if (i % 2 == 1)
+      play(p, row, kChanPerc, c4, kInstZap, 48);
+    else if (i % 4 == 0)
+      play(p, row, kChanPerc, c4, kInstCrash, 44);
+    else
+      play(p, row, kChanPerc, c4, kInstOpenHat, 48);
   }
 }
 
@@ -404,7 +449,8 @@ void write_fill(XmPattern& p) {
 void write_ending(XmPattern& p) {
   const Note c4 = note("C-4");
   for (int bar = 0; bar < kBars; ++bar)
-    effect(p, bar * kRowsPerBar, kChanKick, kXmSetSpeed, static_cast<std::uint8_t>(kFinaleBpm[bar]));
+    effect(p, bar * kRowsPerBar, kChanKick, kXmSetSpeed,
+           static_cast<std::uint8_t>(kFinaleBpm[bar]));
   for (int r = 33; r < kSongRows; ++r) {
     for (SongChannel c : {kChanKick, kChanSnare, kChanHats, kChanPerc, kChanBass}) {
       XmCell& cell = at(p, r, c);
@@ -432,9 +478,12 @@ XmPattern compose_pattern(int order) {
   write_drums(p, s.drums);
   write_bass(p, s);
   write_pads(p, s);
-  if (s.lead != nullptr) write_lead(p, s);
-  else for (SongChannel c : {kChanLead, kChanEcho}) key_off(p, 0, c);
+  if (s.lead != nullptr)
+    write_lead(p, s);
+  else
+    for (SongChannel c : {kChanLead, kChanEcho}) key_off(p, 0, c);
   if (s.arp != Arp::kNone) write_arp(p, s);
+  if (s.swell) write_swell(p);
   if (s.bells) write_bells(p, s);
   if (s.riser) play(p, 48, kChanPerc, note("C-4"), kInstRiser, 48);
   if (s.fill) write_fill(p);

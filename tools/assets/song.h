@@ -22,15 +22,15 @@ enum SongChannel : int {
   kChanKick = 0,  // also carries the tempo changes
   kChanSnare,
   kChanHats,
-  kChanPerc,      // toms, crash, risers
+  kChanPerc,  // toms, crash, risers
   kChanBass,
   kChanPad1,
   kChanPad2,
   kChanPad3,
   kChanLead,
-  kChanEcho,      // the lead again, later and softer, panned away
+  kChanEcho,  // the lead again, later and softer, panned away
   kChanArp,
-  kChanAccent,    // bells, and the stabs on the caption rows
+  kChanAccent,  // bells, and the stabs on the caption rows
 };
 
 // Orders whose caption rows carry a stab, and those rows: the first rows at which

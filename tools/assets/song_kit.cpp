@@ -32,7 +32,8 @@ XmSample looped_tone(const char* name, const ToneSpec& spec) {
   return sample;
 }
 
-XmInstrument instrument(const char* name, XmSample sample, std::uint8_t volume, std::uint8_t panning) {
+XmInstrument instrument(const char* name, XmSample sample, std::uint8_t volume,
+                        std::uint8_t panning) {
   XmInstrument inst;
   inst.name = name;
   inst.sample = std::move(sample);
@@ -89,53 +90,96 @@ std::vector<XmInstrument> song_kit() {
 
   kit.push_back(drum("kick", synth_kick({}), kInstLevel[kInstKick], kCentre));
   kit.push_back(drum("snare",
-                     synth_noise_hit({.body_hz = 185.0, .body_decay = 0.05, .body_weight = 0.8,
-                                      .noise_decay = 0.09, .highpass_hz = 1200.0,
-                                      .lowpass_hz = 9000.0, .length = 0.35, .seed = 2}),
+                     synth_noise_hit({.body_hz = 185.0,
+                                      .body_decay = 0.05,
+                                      .body_weight = 0.8,
+                                      .noise_decay = 0.09,
+                                      .highpass_hz = 1200.0,
+                                      .lowpass_hz = 9000.0,
+                                      .length = 0.35,
+                                      .seed = 2}),
                      kInstLevel[kInstSnare], 120));
   kit.push_back(drum("closed hat",
-                     synth_noise_hit({.noise_decay = 0.025, .highpass_hz = 7000.0,
-                                      .lowpass_hz = 15000.0, .metal_weight = 0.5,
-                                      .metal_hz = 420.0, .length = 0.12, .seed = 3}),
+                     synth_noise_hit({.noise_decay = 0.025,
+                                      .highpass_hz = 7000.0,
+                                      .lowpass_hz = 15000.0,
+                                      .metal_weight = 0.5,
+                                      .metal_hz = 420.0,
+                                      .length = 0.12,
+                                      .seed = 3}),
                      kInstLevel[kInstClosedHat], 150));
   kit.push_back(drum("open hat",
-                     synth_noise_hit({.noise_decay = 0.16, .highpass_hz = 6500.0,
-                                      .lowpass_hz = 15000.0, .metal_weight = 0.5,
-                                      .metal_hz = 420.0, .length = 0.6, .seed = 5}),
+                     synth_noise_hit({.noise_decay = 0.16,
+                                      .highpass_hz = 6500.0,
+                                      .lowpass_hz = 15000.0,
+                                      .metal_weight = 0.5,
+                                      .metal_hz = 420.0,
+                                      .length = 0.6,
+                                      .seed = 5}),
                      kInstLevel[kInstOpenHat], 150));
   kit.push_back(drum("crash",
-                     synth_noise_hit({.noise_decay = 0.55, .highpass_hz = 4000.0,
-                                      .lowpass_hz = 15500.0, .metal_weight = 0.35,
-                                      .metal_hz = 350.0, .length = 2.5, .seed = 11}),
+                     synth_noise_hit({.noise_decay = 0.55,
+                                      .highpass_hz = 4000.0,
+                                      .lowpass_hz = 15500.0,
+                                      .metal_weight = 0.35,
+                                      .metal_hz = 350.0,
+                                      .length = 2.5,
+                                      .seed = 11}),
                      kInstLevel[kInstCrash], 100));
   kit.push_back(drum("tom",
-                     synth_sweep({.start_hz = 220.0, .end_hz = 110.0, .sweep_time = 0.06,
-                                  .decay_time = 0.16, .drive = 1.3, .length = 0.6}),
+                     synth_sweep({.start_hz = 220.0,
+                                  .end_hz = 110.0,
+                                  .sweep_time = 0.06,
+                                  .decay_time = 0.16,
+                                  .drive = 1.3,
+                                  .length = 0.6}),
                      kInstLevel[kInstTom], 110));
   kit.push_back(drum("zap",
-                     synth_sweep({.start_hz = 1600.0, .end_hz = 80.0, .sweep_time = 0.03,
-                                  .decay_time = 0.08, .drive = 2.0, .length = 0.3}),
+                     synth_sweep({.start_hz = 1600.0,
+                                  .end_hz = 80.0,
+                                  .sweep_time = 0.03,
+                                  .decay_time = 0.08,
+                                  .drive = 2.0,
+                                  .length = 0.3}),
                      kInstLevel[kInstZap], 160));
   kit.push_back(drum("riser", synth_riser({.start_hz = 300.0, .end_hz = 9600.0, .length = 2.6}),
                      kInstLevel[kInstRiser], kCentre));
 
   kit.push_back(held("bass",
-                     {.wave = SynthWave::kSaw, .period = kTonePeriod, .loop_cycles = 2,
-                      .harmonics = 48, .cutoff_start = 24.0, .cutoff_loop = 5.0,
-                      .attack_frames = 6000, .sub_octave = 0.6},
+                     {.wave = SynthWave::kSaw,
+                      .period = kTonePeriod,
+                      .loop_cycles = 2,
+                      .harmonics = 48,
+                      .cutoff_start = 24.0,
+                      .cutoff_loop = 5.0,
+                      .attack_frames = 6000,
+                      .sub_octave = 0.6},
                      kInstLevel[kInstBass], 1, 12, 44, 2400));
   kit.push_back(held("pad",
-                     {.wave = SynthWave::kSaw, .period = kTonePeriod, .loop_cycles = 128,
-                      .detune = {0, 1, -1}, .harmonics = 40, .cutoff_start = 9.0,
+                     {.wave = SynthWave::kSaw,
+                      .period = kTonePeriod,
+                      .loop_cycles = 128,
+                      .detune = {0, 1, -1},
+                      .harmonics = 40,
+                      .cutoff_start = 9.0,
                       .cutoff_loop = 9.0},
                      kInstLevel[kInstPad], 24, 48, 52, 700));
   kit.push_back(held("dark pad",
-                     {.wave = SynthWave::kTriangle, .period = kTonePeriod, .loop_cycles = 128,
-                      .detune = {0, 1}, .harmonics = 24, .cutoff_start = 4.0, .cutoff_loop = 4.0},
+                     {.wave = SynthWave::kTriangle,
+                      .period = kTonePeriod,
+                      .loop_cycles = 128,
+                      .detune = {0, 1},
+                      .harmonics = 24,
+                      .cutoff_start = 4.0,
+                      .cutoff_loop = 4.0},
                      kInstLevel[kInstDarkPad], 48, 64, 64, 500));
   XmInstrument lead = held("lead",
-                           {.wave = SynthWave::kPulse, .period = kTonePeriod, .loop_cycles = 256,
-                            .detune = {0, 1}, .harmonics = 18, .cutoff_start = 12.0,
+                           {.wave = SynthWave::kPulse,
+                            .period = kTonePeriod,
+                            .loop_cycles = 256,
+                            .detune = {0, 1},
+                            .harmonics = 18,
+                            .cutoff_start = 12.0,
                             .cutoff_loop = 12.0},
                            kInstLevel[kInstLead], 2, 14, 50, 1400);
   lead.vibrato_type = 0;
@@ -144,8 +188,12 @@ std::vector<XmInstrument> song_kit() {
   lead.vibrato_rate = 12;
   kit.push_back(std::move(lead));
   kit.push_back(struck("pluck",
-                       {.wave = SynthWave::kSquare, .period = kTonePeriod, .loop_cycles = 2,
-                        .harmonics = 30, .cutoff_start = 30.0, .cutoff_loop = 6.0,
+                       {.wave = SynthWave::kSquare,
+                        .period = kTonePeriod,
+                        .loop_cycles = 2,
+                        .harmonics = 30,
+                        .cutoff_start = 30.0,
+                        .cutoff_loop = 6.0,
                         .attack_frames = 4000},
                        kInstLevel[kInstPluck], {{0, 64}, {6, 36}, {24, 14}, {60, 0}}));
   kit.back().sample.panning = kPluckPanning;
@@ -163,12 +211,18 @@ std::vector<XmInstrument> song_kit() {
   kit.back().volume_envelope.points = {{0, 64}, {1, 64}};
   kit.back().volume_envelope.sustain = 1;
   kit.back().fadeout = kBellFadeout;
-  kit.push_back(struck("stab minor", stab_chord(4), kInstLevel[kInstStabMinor], {{0, 64}, {8, 40}, {36, 16}, {80, 0}}));
-  kit.push_back(struck("stab major", stab_chord(5), kInstLevel[kInstStabMajor], {{0, 64}, {8, 40}, {36, 16}, {80, 0}}));
+  kit.push_back(struck("stab minor", stab_chord(4), kInstLevel[kInstStabMinor],
+                       {{0, 64}, {8, 40}, {36, 16}, {80, 0}}));
+  kit.push_back(struck("stab major", stab_chord(5), kInstLevel[kInstStabMajor],
+                       {{0, 64}, {8, 40}, {36, 16}, {80, 0}}));
   // The peak's lead: three saws a few cents apart, brighter and wider than the pulse.
   XmInstrument bright = held("bright lead",
-                             {.wave = SynthWave::kSaw, .period = kTonePeriod, .loop_cycles = 128,
-                              .detune = {0, 1, -1}, .harmonics = 20, .cutoff_start = 14.0,
+                             {.wave = SynthWave::kSaw,
+                              .period = kTonePeriod,
+                              .loop_cycles = 128,
+                              .detune = {0, 1, -1},
+                              .harmonics = 20,
+                              .cutoff_start = 14.0,
                               .cutoff_loop = 14.0},
                              kInstLevel[kInstBrightLead], 2, 14, 50, 1400);
   bright.vibrato_sweep = 48;

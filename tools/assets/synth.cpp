@@ -18,8 +18,8 @@ constexpr double kKickDrive = 1.6;
 constexpr double kClickHalving = 0.002;  // seconds
 constexpr double kClickCorner = 4000.0;  // Hz
 constexpr std::uint32_t kClickSeed = 0x2545F491u;
-constexpr double kHitAttack = 0.001;     // seconds
-constexpr double kBellAttack = 0.002;    // seconds
+constexpr double kHitAttack = 0.001;   // seconds
+constexpr double kBellAttack = 0.002;  // seconds
 
 double seconds_to_frames(double seconds) { return seconds * kSynthRate; }
 
@@ -98,12 +98,16 @@ double soft_clip(double x) {
 
 double harmonic_weight(SynthWave wave, int k) {
   switch (wave) {
-    case SynthWave::kSaw: return 1.0 / k;
-    case SynthWave::kSquare: return k % 2 == 1 ? 1.0 / k : 0.0;
-    case SynthWave::kPulse: return synth_sine(k * 0.125) / k;  // a quarter duty cycle
+    case SynthWave::kSaw:
+      return 1.0 / k;
+    case SynthWave::kSquare:
+      return k % 2 == 1 ? 1.0 / k : 0.0;
+    case SynthWave::kPulse:
+      return synth_sine(k * 0.125) / k;  // a quarter duty cycle
     case SynthWave::kTriangle:
       return k % 2 == 1 ? (k % 4 == 1 ? 1.0 : -1.0) / (static_cast<double>(k) * k) : 0.0;
-    case SynthWave::kSine: return k == 1 ? 1.0 : 0.0;
+    case SynthWave::kSine:
+      return k == 1 ? 1.0 : 0.0;
   }
   return 0.0;
 }
@@ -174,7 +178,8 @@ SynthSignal synth_tone(const ToneSpec& spec) {
   const int voices = static_cast<int>(spec.detune.size());
   std::vector<double> weights(top + 1);
   auto set_weights = [&](double cutoff) {
-    for (int k = 1; k <= top; ++k) weights[k] = harmonic_weight(spec.wave, k) * lowpass_gain(k, cutoff);
+    for (int k = 1; k <= top; ++k)
+      weights[k] = harmonic_weight(spec.wave, k) * lowpass_gain(k, cutoff);
   };
   set_weights(spec.cutoff_loop);
 
@@ -194,7 +199,8 @@ SynthSignal synth_tone(const ToneSpec& spec) {
       const std::int64_t offset = static_cast<std::int64_t>(v) * loop / (voices + 1);
       const std::int64_t step = (i * cycles + offset) % loop;
       // A voice above the written pitch folds back at a lower harmonic.
-      const int voice_top = static_cast<int>(std::min<std::int64_t>(top, (loop - 1) / (2 * cycles)));
+      const int voice_top =
+          static_cast<int>(std::min<std::int64_t>(top, (loop - 1) / (2 * cycles)));
       for (int k = 1; k <= voice_top; ++k) sum += weights[k] * table[(step * k) % loop];
     }
     if (spec.sub_octave > 0.0) {
@@ -208,9 +214,12 @@ SynthSignal synth_tone(const ToneSpec& spec) {
 
 SynthSignal synth_kick(const KickSpec& spec) {
   // A driven sine sweep, with a burst of filtered noise for the beater's click.
-  SynthSignal out = synth_sweep({.start_hz = spec.start_hz, .end_hz = spec.end_hz,
-                                 .sweep_time = spec.sweep_time, .decay_time = spec.decay_time,
-                                 .drive = kKickDrive, .length = spec.length});
+  SynthSignal out = synth_sweep({.start_hz = spec.start_hz,
+                                 .end_hz = spec.end_hz,
+                                 .sweep_time = spec.sweep_time,
+                                 .decay_time = spec.decay_time,
+                                 .drive = kKickDrive,
+                                 .length = spec.length});
   const double click_decay = halving_factor(kClickHalving);
   Noise noise{kClickSeed};
   Filter click_filter;
@@ -301,7 +310,8 @@ SynthSignal synth_riser(const RiserSpec& spec) {
   return out;
 }
 
-SynthSignal synth_bell(double fundamental_hz, const std::vector<BellPartial>& partials, double length) {
+SynthSignal synth_bell(double fundamental_hz, const std::vector<BellPartial>& partials,
+                       double length) {
   const int frames = frame_count(length);
   SynthSignal out(frames, 0.0);
   const int attack = frame_count(kBellAttack);

@@ -30,14 +30,14 @@ enum class SynthWave : std::uint8_t { kSaw, kSquare, kPulse, kTriangle, kSine };
 // attack_frames of the same tone open with a brighter or darker low-pass than the loop's.
 struct ToneSpec {
   SynthWave wave = SynthWave::kSaw;
-  int period = 128;             // frames per cycle at the written pitch
-  int loop_cycles = 2;          // cycles of the written pitch in the loop
+  int period = 128;               // frames per cycle at the written pitch
+  int loop_cycles = 2;            // cycles of the written pitch in the loop
   std::vector<int> detune = {0};  // each voice's extra cycles over the loop (0 is in tune)
-  int harmonics = 32;           // the highest harmonic kept
-  double cutoff_start = 32.0;   // low-pass corner, as a harmonic number, at the first frame
-  double cutoff_loop = 32.0;    // ... from the loop on
+  int harmonics = 32;             // the highest harmonic kept
+  double cutoff_start = 32.0;     // low-pass corner, as a harmonic number, at the first frame
+  double cutoff_loop = 32.0;      // ... from the loop on
   int attack_frames = 0;
-  double sub_octave = 0.0;      // weight of a sine an octave below (bass weight)
+  double sub_octave = 0.0;  // weight of a sine an octave below (bass weight)
 };
 SynthSignal synth_tone(const ToneSpec& spec);
 // The frame at which the loop of synth_tone(spec) begins, and its length.
@@ -56,8 +56,8 @@ struct KickSpec {
 SynthSignal synth_kick(const KickSpec& spec);
 
 struct NoiseHitSpec {
-  double body_hz = 0.0;       // pitched body under the noise; 0 for none
-  double body_decay = 0.05;   // halving time of the body
+  double body_hz = 0.0;      // pitched body under the noise; 0 for none
+  double body_decay = 0.05;  // halving time of the body
   double body_weight = 0.0;
   double noise_decay = 0.1;   // halving time of the noise
   double highpass_hz = 2000;  // the noise's filter: high-pass corner ...
@@ -76,7 +76,7 @@ struct SweepSpec {
   double end_hz = 100.0;
   double sweep_time = 0.08;  // time for the distance to the end pitch to halve
   double decay_time = 0.15;
-  double drive = 1.0;        // above 1 folds the sine toward a square for a harder tone
+  double drive = 1.0;  // above 1 folds the sine toward a square for a harder tone
   double length = 0.5;
 };
 SynthSignal synth_sweep(const SweepSpec& spec);
@@ -94,8 +94,9 @@ SynthSignal synth_riser(const RiserSpec& spec);
 // Inharmonic partials, each decaying at its own rate, over a fundamental that sounds the written
 // pitch at the synthesis rate.
 struct BellPartial {
-  double ratio;       // frequency over the fundamental
+  double ratio;  // frequency over the fundamental
   double weight;
   double decay_time;  // halving time
 };
-SynthSignal synth_bell(double fundamental_hz, const std::vector<BellPartial>& partials, double length);
+SynthSignal synth_bell(double fundamental_hz, const std::vector<BellPartial>& partials,
+                       double length);

@@ -87,7 +87,7 @@ struct XmInstrument {
   std::string name;
   XmSample sample;  // played on every note
   XmEnvelope volume_envelope;
-  std::uint16_t fadeout = 0;  // volume lost per tick after key release, in 1/32768 of full
+  std::uint16_t fadeout = 0;      // volume lost per tick after key release, in 1/32768 of full
   std::uint8_t vibrato_type = 0;  // automatic vibrato: 0 sine, 1 square, 2 ramp down, 3 ramp up
   std::uint8_t vibrato_sweep = 0;
   std::uint8_t vibrato_depth = 0;
