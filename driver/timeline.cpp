@@ -58,7 +58,7 @@ bool take_keys(const Demo& demo, const TimelineIo& io) {
   bool run = true;
   while (io.key_waiting()) {
     const std::uint8_t key = io.read_key();
-    if (key == kKeyEscape) run = false;
+    if (key == kKeySkipScene) run = false;
     if (key == kKeyScreenshot) io.save_screenshot(demo.frame);
   }
   return run;
@@ -81,7 +81,7 @@ bool scene_run(Demo& demo, const SceneEntry& scene, const TimelineIo& io) {
     sync_read(demo.clock, io.music_position(), io.music_timer());
     scene.frame(demo, scene_time(demo.clock, s0));
     if (at_final_row(scene, demo.clock)) return false;
-    io.present(demo);
+    if (!io.present(demo)) return false;
   }
   return true;
 }

@@ -29,7 +29,7 @@ struct CueList {
 inline constexpr CueList kCueListInitial{0, 0, {0, 8, 16, 22, 32, 40, 48, 54, -1}};
 inline constexpr std::int32_t kCueEnd = -1;
 
-inline constexpr std::uint8_t kKeyEscape = 27;
+inline constexpr std::uint8_t kKeySkipScene = 27;
 inline constexpr std::uint8_t kKeyScreenshot = 's';  // lower case only
 
 // Takes the kit's position (row in bits 0 to 7, order in bits 8 to 15) and timer into the clock.
@@ -63,7 +63,9 @@ struct TimelineIo {
   std::function<std::uint32_t()> music_timer;
   std::function<bool()> key_waiting;
   std::function<std::uint8_t()> read_key;
-  std::function<void(const Demo&)> present;                // shows demo.frame, counts it
+  // Shows demo.frame and counts it. False ends the timeline after this frame: a host that has
+  // all it wants (a capture of a few moments) stops there.
+  std::function<bool(const Demo&)> present;
   std::function<void(const FrameBuffer&)> save_screenshot;  // the frame on the screen
 };
 

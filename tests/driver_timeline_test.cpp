@@ -142,6 +142,7 @@ struct Composed {
 struct Harness {
   FakeSong song;
   std::map<int, std::vector<std::uint8_t>> keys_after;  // presented-frame count -> keys pressed
+  int stop_after = -1;  // presented-frame count at which the host ends the timeline
   std::deque<std::uint8_t> waiting;
   std::vector<Composed> composed;
   std::vector<std::uint32_t> presented;    // ids of presented frames
@@ -163,6 +164,7 @@ struct Harness {
       song.played += song.rows_per_frame;
       const auto keys = keys_after.find(static_cast<int>(presented.size()));
       if (keys != keys_after.end()) waiting.insert(waiting.end(), keys->second.begin(), keys->second.end());
+      return static_cast<int>(presented.size()) != stop_after;
     };
     io.save_screenshot = [this](const FrameBuffer& frame) { screenshots.push_back(frame[0]); };
     return io;
@@ -287,7 +289,7 @@ TEST(FrameLoop, SceneTimeCountsFromTheClockThePreviousFrameLeft) {
 TEST(FrameLoop, EscapeInSceneOneStartsSceneTwoAfterShowingThatFrame) {
   Harness h;
   h.song.rows = song_of(20);
-  h.keys_after[2] = {kKeyEscape};  // pressed while frame 2 is on the screen
+  h.keys_after[2] = {kKeySkipScene};  // pressed while frame 2 is on the screen
   h.run();
   const auto intro = h.of_scene(1);
   ASSERT_EQ(intro.size(), 3u);  // frame 3 read the key, was composed and shown
@@ -308,7 +310,7 @@ TEST(FrameLoop, EscapeInSceneNineEndsThePresentation) {
 
   Harness pressed;
   pressed.song.rows = song_of(20);
-  pressed.keys_after[static_cast<int>(ninth)] = {kKeyEscape};
+  pressed.keys_after[static_cast<int>(ninth)] = {kKeySkipScene};
   pressed.run();
   EXPECT_EQ(pressed.composed.back().id, ninth + 1);
   EXPECT_EQ(pressed.composed.back().scene, 9);
@@ -320,7 +322,7 @@ TEST(FrameLoop, EveryWaitingKeyActsBeforeTheFrameIsComposed) {
   Harness h;
   h.song.rows = song_of(20);
   // While frame 5 is on the screen: two screenshots, keys that do nothing, then escape.
-  h.keys_after[5] = {kKeyScreenshot, 'S', 'x', kKeyScreenshot, kKeyEscape};
+  h.keys_after[5] = {kKeyScreenshot, 'S', 'x', kKeyScreenshot, kKeySkipScene};
   h.keys_after[9] = {kKeyScreenshot};
   h.run();
   ASSERT_EQ(h.screenshots.size(), 3u);
@@ -329,6 +331,15 @@ TEST(FrameLoop, EveryWaitingKeyActsBeforeTheFrameIsComposed) {
   EXPECT_EQ(h.screenshots[2], 9u);
   EXPECT_EQ(h.of_scene(1).size(), 6u);  // frame 6 was still composed by scene 1
   EXPECT_EQ(h.of_scene(2).front()->id, 7u);
+}
+
+TEST(FrameLoop, HostCanEndTheTimelineAfterAPresentedFrame) {
+  Harness h;
+  h.song.rows = song_of(20);
+  h.stop_after = 12;
+  h.run();
+  EXPECT_EQ(h.composed.size(), 12u);
+  EXPECT_EQ(h.presented.size(), 12u);
 }
 
 }  // namespace
