@@ -1,0 +1,211 @@
+#include "driver/startup.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "tests/ims_xm_fixture.h"
+#include "tests/temp_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- frame rate ------------------------------------------------------------------------------
+
+TEST(Fps, FramesPerSecondOfTheMeasuredStretch) {
+  struct Case {
+    std::int32_t begin, frames, end;
+    double fps;
+  };
+  const Case cases[] = {
+      {0, 300, 1000, 30.0},
+      {12345, 1, 12348, 100.0 / 3.0},  // the clock need not start at 0
+      {50, 0, 150, 0.0},
+      {100, 7, 300, 3.5},
+  };
+  for (const Case& c : cases) {
+    FrameStats stats;
+    std::int32_t presented = 99;  // fps_begin starts the count over
+    fps_begin(stats, presented, c.begin);
+    EXPECT_EQ(presented, 0);
+    presented = c.frames;
+    EXPECT_DOUBLE_EQ(fps_end(stats, presented, c.end), c.fps) << c.frames << " frames";
+  }
+}
+
+// ---- allocation failure ----------------------------------------------------------------------
+
+TEST(OutOfMemoryDeathTest, PrintsItsLineAndEndsWithStatusOne) {
+  // The line goes to standard output; the death test watches standard error.
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        out_of_memory();
+      },
+      testing::ExitedWithCode(1), "^out of memory\n$");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAllocatorReportsItself = true;  // AddressSanitizer ends the process its own way
+#else
+constexpr bool kAllocatorReportsItself = false;
+#endif
+
+TEST(OutOfMemoryDeathTest, AFailedAllocationEndsThroughTheHandler) {
+  if (kAllocatorReportsItself) GTEST_SKIP() << "the sanitizer's allocator does not call the handler";
+  EXPECT_EXIT(
+      {
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        std::set_new_handler(out_of_memory);
+        std::vector<char> huge(std::size_t{1} << 62);
+        std::printf("allocated %zu\n", huge.size());
+      },
+      testing::ExitedWithCode(1), "^out of memory\n$");
+}
+
+// ---- the demo's start-up failures, run as a user would -----------------------------------------
+
+struct DemoOutcome {
+  int status = -1;
+  std::string out;
+};
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int exit_status(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
+
+// Runs the demo in `dir` with standard input from /dev/null (so the kit asks nothing) and the
+// given environment settings, and collects standard output.
+DemoOutcome run_demo(const fs::path& dir, const std::string& environment) {
+  const fs::path out = dir / "stdout.txt";
+  const std::string command = "cd '" + dir.string() + "' && env " + environment + " '" DIMSK_DEMO_BIN
+                              "' </dev/null >'" + out.string() + "' 2>'" + (dir / "stderr.txt").string() + "'";
+  DemoOutcome run;
+  run.status = exit_status(std::system(command.c_str()));
+  run.out = read_file(out);
+  return run;
+}
+
+// Runs the demo on a terminal, as typed at a shell, and answers the kit's set-up screen with the
+// keys given once it has drawn itself. Output processing is off, so line ends arrive as written.
+DemoOutcome run_demo_on_terminal(const fs::path& dir, const std::string& keys) {
+  termios settings{};
+  cfmakeraw(&settings);
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, &settings, nullptr);
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    execl(DIMSK_DEMO_BIN, DIMSK_DEMO_BIN, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  DemoOutcome run;
+  if (child < 0) return run;
+  bool answered = false;
+  char buffer[4096];
+  for (;;) {
+    pollfd wait_for{terminal, POLLIN, 0};
+    if (poll(&wait_for, 1, 10'000) <= 0) break;  // ten seconds of silence: give up
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;  // the demo has ended and closed the terminal
+    run.out.append(buffer, static_cast<std::size_t>(got));
+    if (!answered && run.out.find("quit") != std::string::npos) {
+      answered = write(terminal, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    }
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(terminal);
+  run.status = exit_status(status);
+  return run;
+}
+
+class DemoStartupFailure : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = temp_path("run");
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_.parent_path()); }
+  void copy_data(const char* name) { fs::copy_file(fs::path(DIMSK_DATA_DIR) / name, dir_ / name); }
+  void write(const char* name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  void write_small_module() {
+    const std::vector<std::uint8_t> bytes = xm_fixture_build(XmFixture{});
+    write("shadow.xm", std::string(bytes.begin(), bytes.end()));
+  }
+  fs::path dir_;
+};
+
+constexpr const char* kStartLines = "quorvel dimsk\ninstalling microwave owens..\n";
+constexpr const char* kQuietAudio = "SDL_AUDIODRIVER=dummy";
+
+TEST_F(DemoStartupFailure, QuittingTheKitsSetUpScreen) {
+  write_small_module();
+  const DemoOutcome run = run_demo_on_terminal(dir_, "q");
+  EXPECT_EQ(run.out.rfind(kStartLines, 0), 0u) << run.out;
+  const std::string end = "could not init\r\n";
+  ASSERT_GE(run.out.size(), end.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end) << run.out;
+  EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(DemoStartupFailure, NoModule) {
+  const DemoOutcome run = run_demo(dir_, kQuietAudio);
+  EXPECT_EQ(run.out, std::string(kStartLines) + "[IMS ERROR]: could not open\r\n");
+  EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(DemoStartupFailure, DamagedModule) {
+  const std::vector<std::uint8_t> module = xm_fixture_build(XmFixture{});
+  struct Damage {
+    const char* what;
+    std::string bytes;
+  };
+  const Damage damages[] = {
+      {"not a module", "this is not an extended module at all"},
+      {"cut inside its header", std::string(module.begin(), module.begin() + 70)},
+  };
+  for (const Damage& d : damages) {
+    write("shadow.xm", d.bytes);
+    const DemoOutcome run = run_demo(dir_, kQuietAudio);
+    EXPECT_EQ(run.out, std::string(kStartLines) + "[IMS ERROR]: could not load\r\n") << d.what;
+    EXPECT_EQ(run.status, 1) << d.what;
+  }
+}
+
+TEST_F(DemoStartupFailure, NoLibrary) {
+  write_small_module();
+  const DemoOutcome run = run_demo(dir_, kQuietAudio);
+  EXPECT_EQ(run.out, std::string(kStartLines) + "CANNOT open library : auto\n");
+  EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(DemoStartupFailure, NoDisplayMode) {
+  // Without an X display no window can open, so the adapter sets none of the three depths; the
+  // assets are loaded and the music is playing by then, as the message comes after both.
+  copy_data("auto");
+  write_small_module();
+  const DemoOutcome run =
+      run_demo(dir_, std::string("-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ") + kQuietAudio);
+  EXPECT_EQ(run.out, std::string(kStartLines) + "You must have 640x480 in 32,24,16bpp\n\n");
+  EXPECT_EQ(run.status, 1);
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// dimsk-capture: renders the presentation headless with the demo's own driver, on a memory
+// display, a scripted console and the music kit's offline device. Every presented frame advances
+// the music by exactly 1/fps, so pictures and sound are in step by construction, and two runs
+// with the same options give the same frames and the same sound.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/demo.h"
+#include "driver/startup.h"
+#include "platform/display.h"
+#include "tools/capture/capture_options.h"
+#include "tools/capture/ffmpeg_out.h"
+#include "tools/capture/png_out.h"
+#include "tools/capture/wav_out.h"
+
+namespace {
+
+constexpr int kShownWidth = 640;
+constexpr int kShownHeight = 480;
+constexpr std::size_t kShownPixels = static_cast<std::size_t>(kShownWidth) * kShownHeight;
+constexpr std::int64_t kMicrosPerSecond = 1'000'000;
+constexpr double kProgressPeriod = 0.25;  // seconds of wall time between progress lines
+
+struct Capture {
+  CaptureOptions options;
+  int rate = 0;                // sound samples per second
+  std::int64_t frame = 0;      // frames presented so far
+  std::int64_t last_frame = -1;  // the last frame anything wants; -1: the presentation's end
+  std::size_t next_key = 0;
+  std::vector<Pixel32> shown = std::vector<Pixel32>(kShownPixels);
+  std::vector<std::uint8_t> rgb = std::vector<std::uint8_t>(kShownPixels * 3);
+  std::vector<std::int16_t> sound;
+  WavOut wav;
+  std::string wav_path;           // the --wav file, or a temporary one beside the video
+  bool wav_temporary = false;
+  ProgramPipe encoder;
+  std::string pictures_path;      // the video's pictures before the sound is added
+  std::FILE* log = nullptr;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_progress{};
+  std::string failure;            // the first thing that went wrong
+  int scene = 0;                  // the scene of the last frame, for the progress line
+};
+
+// Frame k begins at this sound sample: k / fps seconds, rounded down to a whole sample.
+std::uint64_t frame_first_sample(const Capture& c, std::int64_t k) {
+  return static_cast<std::uint64_t>(k) * static_cast<std::uint64_t>(c.rate) /
+         static_cast<std::uint64_t>(c.options.fps);
+}
+
+double frame_seconds(const Capture& c, std::int64_t k) { return static_cast<double>(k) / c.options.fps; }
+
+void fail(Capture& c, const std::string& why) {
+  if (c.failure.empty()) c.failure = why;
+}
+
+// Keys are pressed at their music time and taken by the first frame composed at or after it.
+void push_due_keys(Capture& c, Console& console) {
+  while (c.next_key < c.options.keys.size() &&
+         c.options.keys[c.next_key].at.microseconds * c.options.fps <= c.frame * kMicrosPerSecond) {
+    const char key = static_cast<char>(c.options.keys[c.next_key].key);
+    console_push_keys(console, std::string_view(&key, 1));
+    ++c.next_key;
+  }
+}
+
+void to_rgb(const std::vector<Pixel32>& pixels, std::vector<std::uint8_t>& rgb) {
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    rgb[3 * i] = pixel_red(pixels[i]);
+    rgb[3 * i + 1] = pixel_green(pixels[i]);
+    rgb[3 * i + 2] = pixel_blue(pixels[i]);
+  }
+}
+
+void write_png(Capture& c, const std::filesystem::path& path) {
+  if (!png_write_rgb(path.string(), c.rgb, kShownWidth, kShownHeight)) fail(c, "cannot write " + path.string());
+}
+
+void progress(Capture& c, const Demo& demo, bool final) {
+  if (demo.scene != 0) c.scene = demo.scene;
+  const auto now = std::chrono::steady_clock::now();
+  if (!final && std::chrono::duration<double>(now - c.last_progress).count() < kProgressPeriod) return;
+  c.last_progress = now;
+  const double wall = std::chrono::duration<double>(now - c.started).count();
+  const double rate = wall > 0 ? static_cast<double>(c.frame) / wall : 0.0;
+  std::fprintf(stderr, "\rmusic %7.2f s  scene %d/%d  frame %6lld  %6.1f frames/s%s",
+               frame_seconds(c, c.frame), c.scene, kSceneCount, static_cast<long long>(c.frame), rate,
+               final ? "\n" : "");
+  std::fflush(stderr);
+}
+
+bool capture_open(Capture& c, const Demo& demo) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (const std::string& dir : {c.options.frames_dir, c.options.out_dir}) {
+    if (!dir.empty()) fs::create_directories(dir, error);
+    if (error) return fail(c, "cannot create " + dir + ": " + error.message()), false;
+  }
+  if (!c.options.wav.empty()) {
+    c.wav_path = c.options.wav;
+  } else if (!c.options.video.empty()) {
+    c.wav_path = c.options.video + ".sound.wav";
+    c.wav_temporary = true;
+  }
+  if (!c.wav_path.empty() && !wav_open(c.wav, c.wav_path, c.rate)) return fail(c, "cannot write " + c.wav_path), false;
+  if (!c.options.video.empty()) {
+    c.pictures_path = c.options.video + ".pictures.mp4";
+    if (!program_start(c.encoder, ffmpeg_encode_arguments(kShownWidth, kShownHeight, c.options.fps, c.pictures_path), true))
+      return fail(c, "cannot start ffmpeg"), false;
+  }
+  if (!c.options.log.empty()) {
+    c.log = std::fopen(c.options.log.c_str(), "w");
+    if (!c.log) return fail(c, "cannot write " + c.options.log), false;
+  }
+  // With nothing but single moments or a stretch wanted, the capture stops once it has them.
+  const bool whole = c.options.until == std::nullopt &&
+                     (!c.options.video.empty() || !c.options.frames_dir.empty() || !c.options.wav.empty() ||
+                      !c.options.log.empty() || c.options.at.empty());
+  if (!whole) {
+    if (c.options.until) c.last_frame = frame_shown_at(*c.options.until, c.options.fps);
+    for (const MusicTime& at : c.options.at) c.last_frame = std::max(c.last_frame, frame_shown_at(at, c.options.fps));
+  }
+  progress(c, demo, false);
+  return true;
+}
+
+// After present_frame: takes the picture on the display, then plays this frame's 1/fps of music.
+bool capture_frame(Capture& c, Machine& machine, const Demo& demo) {
+  if (!display_read_picture(machine, c.shown)) fail(c, "the display shows no picture");
+  to_rgb(c.shown, c.rgb);
+  namespace fs = std::filesystem;
+  if (!c.options.frames_dir.empty()) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(c.frame));
+    write_png(c, fs::path(c.options.frames_dir) / name);
+  }
+  for (const MusicTime& at : c.options.at) {
+    if (frame_shown_at(at, c.options.fps) == c.frame) write_png(c, fs::path(c.options.out_dir) / ("at-" + at.text + ".png"));
+  }
+  if (c.encoder.pid >= 0 && !program_write(c.encoder, c.rgb)) fail(c, "ffmpeg stopped taking frames");
+  if (c.log) {
+    std::fprintf(c.log, "%lld %.6f %d %d %d\n", static_cast<long long>(c.frame), frame_seconds(c, c.frame),
+                 demo.clock.order, demo.clock.sync_row, demo.scene);
+  }
+
+  const std::uint64_t samples = frame_first_sample(c, c.frame + 1) - frame_first_sample(c, c.frame);
+  c.sound.assign(samples * 2, 0);
+  music_offline_render(c.sound);
+  if (c.wav.file && !wav_append(c.wav, c.sound)) fail(c, "cannot write " + c.wav_path);
+
+  ++c.frame;
+  const auto hundredths = frame_first_sample(c, c.frame) * 100 / static_cast<std::uint64_t>(c.rate);
+  clock_drive(machine.clock, static_cast<std::int32_t>(hundredths));
+  push_due_keys(c, machine.console);
+  progress(c, demo, false);
+  return c.failure.empty() && (c.last_frame < 0 || c.frame <= c.last_frame);
+}
+
+void capture_close(Capture& c, const Demo& demo) {
+  progress(c, demo, true);
+  for (const MusicTime& at : c.options.at) {
+    if (frame_shown_at(at, c.options.fps) >= c.frame) fail(c, "the presentation ended before " + at.text + " s");
+  }
+  if (c.log && std::fclose(c.log) != 0) fail(c, "cannot write " + c.options.log);
+  if (c.wav.file && !wav_close(c.wav)) fail(c, "cannot write " + c.wav_path);
+  if (c.encoder.pid >= 0 && !program_finish(c.encoder)) fail(c, "ffmpeg could not encode the frames");
+  if (!c.options.video.empty() && c.failure.empty()) {
+    ProgramPipe mux;
+    if (!program_start(mux, ffmpeg_mux_arguments(c.pictures_path, c.wav_path, c.options.video), false) ||
+        !program_finish(mux))
+      fail(c, "ffmpeg could not add the sound to " + c.options.video);
+  }
+  std::error_code ignored;
+  if (!c.pictures_path.empty()) std::filesystem::remove(c.pictures_path, ignored);
+  if (c.wav_temporary) std::filesystem::remove(c.wav_path, ignored);
+}
+
+// The memory display, its adapter offering the depths asked for.
+std::unique_ptr<Machine> capture_machine(int bpp) {
+  if (bpp != kBppNone) return machine_create_memory(bpp);
+  BiosConfig config;
+  for (const BiosMode& mode : bios_usual_modes()) {
+    const bool true_colour = mode.bits == 16 || mode.bits == 24 || mode.bits == 32;
+    if (!(mode.width == kShownWidth && mode.height == kShownHeight && true_colour)) config.modes.push_back(mode);
+  }
+  return machine_create(DisplayKind::kMemory, config);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  const std::optional<CaptureOptions> options = capture_options_parse(argc, argv, error);
+  if (!options) {
+    std::fputs(error.c_str(), stderr);
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(error.c_str(), stdout);
+    return 0;
+  }
+  Capture c;
+  c.options = *options;
+
+  DemoRun run;
+  run.machine = capture_machine(c.options.bpp);
+  clock_drive(run.machine->clock, 0);
+  demo_start(run, MusicDevice::kOffline);
+  c.rate = run.music.mixing_rate;
+
+  if (capture_open(c, *run.demo)) {
+    push_due_keys(c, run.machine->console);
+    TimelineIo io = demo_timeline_io(run);
+    const auto present = io.present;
+    io.present = [&](const Demo& demo) { return present(demo) && capture_frame(c, *run.machine, demo); };
+    timeline_run(*run.demo, kTimeline, io);
+  }
+  const Demo& demo = *run.demo;
+  capture_close(c, demo);
+  demo_shutdown(run);
+  if (!c.failure.empty()) {
+    std::fprintf(stderr, "dimsk-capture: %s\n", c.failure.c_str());
+    return 1;
+  }
+  return 0;
+}
