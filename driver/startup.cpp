@@ -6,6 +6,7 @@
 #include "core/fatal.h"
 #include "driver/demo.h"
 #include "driver/pictures.h"
+#include "driver/scenes.h"
 #include "image/tga.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -94,6 +95,7 @@ void demo_start(DemoRun& run, MusicDevice device) {
   if (!module_play(*run.module)) kit_failure("[IMS ERROR]: could not play\r\n");
   fps_begin(run.stats, run.presentation.presented_frames, clock_hundredths(run.machine->clock));
   set_display_mode(run);
+  scene_intro_build(*run.demo);
 }
 
 TimelineIo demo_timeline_io(DemoRun& run) {
@@ -127,8 +129,6 @@ int demo_main(std::unique_ptr<Machine> machine) {
   DemoRun run;
   run.machine = std::move(machine);
   demo_start(run);
-  // The first ray-cast scene is built at this point, once, before the timeline starts, as soon as
-  // its set-up exists.
   timeline_run(*run.demo, kTimeline, demo_timeline_io(run));
   demo_shutdown(run);
   return 0;

@@ -40,7 +40,7 @@ struct DemoRun {
 };
 
 // Brings the run up in its fixed order: start-up lines, the music kit with the module loaded, the
-// assets, the music playing, the display mode. `device` other than kDefault replaces the kit's
+// assets, the music playing, the display mode, the intro's ray-cast scene. `device` other than kDefault replaces the kit's
 // set-up screen (the capture plays on the offline device). Every failure prints its message and
 // ends the program with status 1.
 void demo_start(DemoRun& run, MusicDevice device = MusicDevice::kDefault);
