@@ -4,6 +4,7 @@ JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
+VIDEO_FPS ?= 60
 
 ifeq ($(SANITIZE),1)
   BUILD := build-asan
@@ -31,7 +32,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 video: build
-	cd $(BUILD)/data && ../dimsk-capture --video ../dimsk.mp4
+	cd $(BUILD)/data && ../dimsk-capture --fps $(VIDEO_FPS) --video ../dimsk.mp4
 
 bench: build
 	cd $(BUILD)/data && ../dimsk-bench
