@@ -7,7 +7,6 @@
 #include "driver/demo.h"
 #include "driver/pictures.h"
 #include "driver/scenes.h"
-#include "image/tga.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 
@@ -108,7 +107,7 @@ TimelineIo demo_timeline_io(DemoRun& run) {
     present_frame(run.presentation, demo.frame);
     return true;
   };
-  io.save_screenshot = [](const FrameBuffer& frame) { save_screenshot(frame); };
+  io.save_screenshot = [&run](const FrameBuffer& frame) { save_screenshot(run.screenshots, frame); };
   return io;
 }
 

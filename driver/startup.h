@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "driver/timeline.h"
+#include "image/tga.h"
 #include "ims/ims.h"
 #include "platform/machine.h"
 #include "video/present.h"
@@ -36,6 +37,7 @@ struct DemoRun {
   Vbe vbe;
   VideoMode* mode = nullptr;  // its frame buffer address moved 40 lines down to centre the picture
   Presentation presentation;  // counts the presented frames
+  Screenshots screenshots;    // "dezaza1.tga", ... in the current directory
   FrameStats stats;
 };
 
