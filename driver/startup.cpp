@@ -32,7 +32,8 @@ void start_music(DemoRun& run, MusicDevice device) {
   }
   if (!music_init(run.music)) kit_failure("could not init\r\n");
   run.module_file = module_file_create();
-  if (!module_file_open(*run.module_file, kModuleFileName)) kit_failure("[IMS ERROR]: could not open\r\n");
+  if (!module_file_open(*run.module_file, kModuleFileName))
+    kit_failure("[IMS ERROR]: could not open\r\n");
   run.module = xm_module_create();
   if (xm_load(*run.module, *run.module_file) != 0) kit_failure("[IMS ERROR]: could not load\r\n");
   module_file_close(*run.module_file);
@@ -52,7 +53,8 @@ void set_display_mode(DemoRun& run) {
   run.vbe.machine = run.machine.get();
   int bits = 0;
   for (const int depth : kDepthsInOrder) {
-    run.mode = vbe_set_mode(run.vbe, kDisplayWidth, kDisplayHeight, static_cast<std::uint8_t>(depth));
+    run.mode =
+        vbe_set_mode(run.vbe, kDisplayWidth, kDisplayHeight, static_cast<std::uint8_t>(depth));
     if (run.mode) {
       bits = depth;
       break;
@@ -74,7 +76,8 @@ void fps_begin(FrameStats& stats, std::int32_t& presented_frames, std::int32_t n
   stats.begin_hundredths = now_hundredths;
 }
 
-double fps_end(const FrameStats& stats, std::int32_t presented_frames, std::int32_t now_hundredths) {
+double fps_end(const FrameStats& stats, std::int32_t presented_frames,
+               std::int32_t now_hundredths) {
   return static_cast<double>(presented_frames) * kHundredthsPerSecond /
          static_cast<double>(now_hundredths - stats.begin_hundredths);
 }
@@ -107,7 +110,9 @@ TimelineIo demo_timeline_io(DemoRun& run) {
     present_frame(run.presentation, demo.frame);
     return true;
   };
-  io.save_screenshot = [&run](const FrameBuffer& frame) { save_screenshot(run.screenshots, frame); };
+  io.save_screenshot = [&run](const FrameBuffer& frame) {
+    save_screenshot(run.screenshots, frame);
+  };
   return io;
 }
 

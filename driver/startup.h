@@ -42,9 +42,9 @@ struct DemoRun {
 };
 
 // Brings the run up in its fixed order: start-up lines, the music kit with the module loaded, the
-// assets, the music playing, the display mode, the intro's ray-cast scene. `device` other than kDefault replaces the kit's
-// set-up screen (the capture plays on the offline device). Every failure prints its message and
-// ends the program with status 1.
+// assets, the music playing, the display mode, the intro's ray-cast scene. `device` other than
+// kDefault replaces the kit's set-up screen (the capture plays on the offline device). Every
+// failure prints its message and ends the program with status 1.
 void demo_start(DemoRun& run, MusicDevice device = MusicDevice::kDefault);
 
 // The kit's position and timer, the machine's console, presentation of the frame and the

@@ -20,8 +20,8 @@ struct MusicClock {
 
 // Row thresholds at which captions step, re-armed whenever the order changes.
 struct CueList {
-  std::int32_t cursor = 0;  // index of the next threshold
-  std::int32_t order = 0;   // the order the cursor belongs to
+  std::int32_t cursor = 0;                   // index of the next threshold
+  std::int32_t order = 0;                    // the order the cursor belongs to
   std::array<std::int32_t, 9> thresholds{};  // sync-row values ending with -1
 };
 

@@ -126,9 +126,9 @@ TEST(Capture, TwoRunsGiveTheSameFramesAndSound) {
   EXPECT_EQ(first_sound.size(), 44u + 31u * 44100 / 20 * 4);
 
   const std::vector<std::int16_t> samples = wav_samples(first_sound);
-  const auto loudest = std::max_element(samples.begin(), samples.end(), [](std::int16_t a, std::int16_t b) {
-    return std::abs(a) < std::abs(b);
-  });
+  const auto loudest =
+      std::max_element(samples.begin(), samples.end(),
+                       [](std::int16_t a, std::int16_t b) { return std::abs(a) < std::abs(b); });
   EXPECT_GT(std::abs(*loudest), 1000) << "the sound holds music, not silence";
 }
 
@@ -183,7 +183,8 @@ TEST(Capture, SceneChangesFollowTheMusicsOrders) {
 
 TEST(Capture, ScriptedKeysSkipAndSaveTheFrameOnTheScreen) {
   const fs::path dir = data_dir();
-  const Outcome run = capture(dir, "--fps 20 --until 2 --keys 1.5:s,1:esc --frames all --log frames.log");
+  const Outcome run =
+      capture(dir, "--fps 20 --until 2 --keys 1.5:s,1:esc --frames all --log frames.log");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<LogLine> log = read_log(dir / "frames.log");
   ASSERT_GE(log.size(), 31u);
@@ -198,9 +199,11 @@ TEST(Capture, ScriptedKeysSkipAndSaveTheFrameOnTheScreen) {
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
       // Stored bottom row first, blue, green, red.
-      const std::size_t at = 18 + (static_cast<std::size_t>(kFrameHeight - 1 - y) * kFrameWidth + x) * 3;
+      const std::size_t at =
+          18 + (static_cast<std::size_t>(kFrameHeight - 1 - y) * kFrameWidth + x) * 3;
       for (int channel = 0; channel < 3; ++channel) {
-        ASSERT_EQ(static_cast<std::uint8_t>(tga[at + 2 - channel]), shown.at(x, y + kPictureTop, channel))
+        ASSERT_EQ(static_cast<std::uint8_t>(tga[at + 2 - channel]),
+                  shown.at(x, y + kPictureTop, channel))
             << x << "," << y;
       }
     }
@@ -229,15 +232,17 @@ TEST(Capture, EveryDisplayDepthShowsTheSamePicture) {
 
 TEST(Capture, WithoutADisplayModeTheDemoSaysSo) {
   const Outcome run = capture(data_dir(), "--bpp none --until 1");
-  EXPECT_EQ(run.out, "quorvel dimsk\ninstalling microwave owens..\nYou must have 640x480 in 32,24,16bpp\n\n");
+  EXPECT_EQ(
+      run.out,
+      "quorvel dimsk\ninstalling microwave owens..\nYou must have 640x480 in 32,24,16bpp\n\n");
   EXPECT_EQ(run.status, 1);
 }
 
 TEST(Capture, BadOptionsAreRefusedWithTheUsage) {
   const char* const refused[] = {
-      "--fps 0",   "--fps 1001",  "--fps x",      "--bpp 8",        "--keys 1:x",
-      "--keys s",  "--at 1",      "--out d",      "--at -1 --out d", "--at 1.1234567 --out d",
-      "--until",   "--frobnicate 1",
+      "--fps 0",  "--fps 1001",     "--fps x", "--bpp 8",         "--keys 1:x",
+      "--keys s", "--at 1",         "--out d", "--at -1 --out d", "--at 1.1234567 --out d",
+      "--until",  "--frobnicate 1",
   };
   const fs::path dir = data_dir();
   for (const char* args : refused) {
@@ -252,12 +257,15 @@ TEST(Capture, VideoHoldsPicturesAndSoundOfTheSameLength) {
   const fs::path dir = data_dir();
   const Outcome run = capture(dir, "--fps 10 --until 1 --video clip.mp4");
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::string probe = "cd '" + dir.string() +
-                            "' && ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,nb_frames "
-                            "-of compact=p=0 clip.mp4 >probe.txt";
+  const std::string probe =
+      "cd '" + dir.string() +
+      "' && ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,nb_frames "
+      "-of compact=p=0 clip.mp4 >probe.txt";
   ASSERT_EQ(std::system(probe.c_str()), 0);
   const std::string streams = read_file(dir / "probe.txt");
-  EXPECT_NE(streams.find("codec_name=h264|codec_type=video|width=640|height=480"), std::string::npos) << streams;
+  EXPECT_NE(streams.find("codec_name=h264|codec_type=video|width=640|height=480"),
+            std::string::npos)
+      << streams;
   EXPECT_NE(streams.find("nb_frames=11"), std::string::npos) << streams;
   EXPECT_NE(streams.find("codec_name=aac|codec_type=audio"), std::string::npos) << streams;
   // The intermediate files are gone.

@@ -1,5 +1,3 @@
-#include "driver/startup.h"
-
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/startup.h"
 #include "tests/ims_xm_fixture.h"
 #include "tests/temp_file.h"
 
@@ -63,7 +62,8 @@ constexpr bool kAllocatorReportsItself = false;
 #endif
 
 TEST(OutOfMemoryDeathTest, AFailedAllocationEndsThroughTheHandler) {
-  if (kAllocatorReportsItself) GTEST_SKIP() << "the sanitizer's allocator does not call the handler";
+  if (kAllocatorReportsItself)
+    GTEST_SKIP() << "the sanitizer's allocator does not call the handler";
   EXPECT_EXIT(
       {
         dup2(STDERR_FILENO, STDOUT_FILENO);
@@ -92,8 +92,9 @@ int exit_status(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(w
 // given environment settings, and collects standard output.
 DemoOutcome run_demo(const fs::path& dir, const std::string& environment) {
   const fs::path out = dir / "stdout.txt";
-  const std::string command = "cd '" + dir.string() + "' && env " + environment + " '" DIMSK_DEMO_BIN
-                              "' </dev/null >'" + out.string() + "' 2>'" + (dir / "stderr.txt").string() + "'";
+  const std::string command = "cd '" + dir.string() + "' && env " + environment +
+                              " '" DIMSK_DEMO_BIN "' </dev/null >'" + out.string() + "' 2>'" +
+                              (dir / "stderr.txt").string() + "'";
   DemoOutcome run;
   run.status = exit_status(std::system(command.c_str()));
   run.out = read_file(out);
@@ -202,8 +203,8 @@ TEST_F(DemoStartupFailure, NoDisplayMode) {
   // assets are loaded and the music is playing by then, as the message comes after both.
   copy_data("auto");
   write_small_module();
-  const DemoOutcome run =
-      run_demo(dir_, std::string("-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ") + kQuietAudio);
+  const DemoOutcome run = run_demo(
+      dir_, std::string("-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ") + kQuietAudio);
   EXPECT_EQ(run.out, std::string(kStartLines) + "You must have 640x480 in 32,24,16bpp\n\n");
   EXPECT_EQ(run.status, 1);
 }

@@ -1,5 +1,3 @@
-#include "driver/timeline.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,12 +7,15 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "driver/timeline.h"
 
 namespace {
 
 // ---- the music clock -------------------------------------------------------------------------
 
-std::uint16_t position_of(int order, int row) { return static_cast<std::uint16_t>(order << 8 | row); }
+std::uint16_t position_of(int order, int row) {
+  return static_cast<std::uint16_t>(order << 8 | row);
+}
 
 TEST(SyncRead, RowThresholdsAndOrder) {
   struct Case {
@@ -22,9 +23,9 @@ TEST(SyncRead, RowThresholdsAndOrder) {
     int sync_row;
   };
   const Case cases[] = {
-      {0, 0, 0},    {3, 15, 15},  {3, 16, 17},  {5, 21, 22},  {5, 31, 32},  {9, 38, 40},
-      {9, 46, 48},  {12, 51, 54}, {17, 49, 52}, {17, 50, 53}, {17, 63, 66}, {200, 63, 66},
-      {255, 255, 14},  // the sum keeps only 8 bits
+      {0, 0, 0},    {3, 15, 15},   {3, 16, 17},    {5, 21, 22},  {5, 31, 32},
+      {9, 38, 40},  {9, 46, 48},   {12, 51, 54},   {17, 49, 52}, {17, 50, 53},
+      {17, 63, 66}, {200, 63, 66}, {255, 255, 14},  // the sum keeps only 8 bits
   };
   for (const Case& c : cases) {
     MusicClock clock;
@@ -163,7 +164,8 @@ struct Harness {
       presented.push_back(d.frame[0]);
       song.played += song.rows_per_frame;
       const auto keys = keys_after.find(static_cast<int>(presented.size()));
-      if (keys != keys_after.end()) waiting.insert(waiting.end(), keys->second.begin(), keys->second.end());
+      if (keys != keys_after.end())
+        waiting.insert(waiting.end(), keys->second.begin(), keys->second.end());
       return static_cast<int>(presented.size()) != stop_after;
     };
     io.save_screenshot = [this](const FrameBuffer& frame) { screenshots.push_back(frame[0]); };
@@ -196,7 +198,8 @@ constexpr std::array<void (*)(Demo&, float), kSceneCount> kRecorders = {
 
 void Harness::run() {
   std::array<SceneEntry, kSceneCount> scenes = kTimeline;
-  for (int i = 0; i < kSceneCount; ++i) scenes[static_cast<std::size_t>(i)].frame = kRecorders[static_cast<std::size_t>(i)];
+  for (int i = 0; i < kSceneCount; ++i)
+    scenes[static_cast<std::size_t>(i)].frame = kRecorders[static_cast<std::size_t>(i)];
   g_harness = this;
   timeline_run(*demo, scenes, io());
   g_harness = nullptr;
@@ -204,7 +207,9 @@ void Harness::run() {
 
 constexpr std::array<int, kSceneCount> kEndOrders = {6, 8, 9, 10, 11, 14, 15, 16, 159};
 
-std::vector<int> song_of(int orders, int rows = 64) { return std::vector<int>(static_cast<std::size_t>(orders), rows); }
+std::vector<int> song_of(int orders, int rows = 64) {
+  return std::vector<int>(static_cast<std::size_t>(orders), rows);
+}
 
 TEST(FrameLoop, ScenesFollowTheMusicOrders) {
   for (const int step : {1, 3, 7, 26}) {  // each reaches row 50 or more of order 17
@@ -223,7 +228,8 @@ TEST(FrameLoop, ScenesFollowTheMusicOrders) {
       const bool ended = before.order >= kEndOrders[static_cast<std::size_t>(before.scene - 1)];
       EXPECT_EQ(now.scene, before.scene + (ended ? 1 : 0)) << "frame " << now.id;
     }
-    for (int scene = 1; scene <= kSceneCount; ++scene) EXPECT_FALSE(h.of_scene(scene).empty()) << scene;
+    for (int scene = 1; scene <= kSceneCount; ++scene)
+      EXPECT_FALSE(h.of_scene(scene).empty()) << scene;
 
     // The presentation ends on the first frame of order 17 above sync_row 52, composed but
     // never shown; every earlier frame was shown.

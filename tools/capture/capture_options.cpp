@@ -28,7 +28,8 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 std::optional<int> int_parse(const std::string& text) {
   if (text.empty() || text.size() > 9) return std::nullopt;
-  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
   return std::atoi(text.c_str());
 }
 
@@ -48,7 +49,8 @@ std::optional<MusicTime> music_time_parse(const std::string& text) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   if (whole.empty() || whole.size() > 6 || !digits(whole)) return std::nullopt;
-  if (dot != std::string::npos && (fraction.empty() || fraction.size() > kDecimalsMax || !digits(fraction)))
+  if (dot != std::string::npos &&
+      (fraction.empty() || fraction.size() > kDecimalsMax || !digits(fraction)))
     return std::nullopt;
   std::int64_t seconds = std::atoll(whole.c_str());
   if (seconds > kSecondsMax) return std::nullopt;
@@ -103,8 +105,10 @@ std::optional<CaptureOptions> capture_options_parse(int argc, const char* const*
       for (const std::string& part : split(value, ',')) {
         const std::size_t colon = part.find(':');
         const auto at = music_time_parse(part.substr(0, colon));
-        const auto key = colon == std::string::npos ? std::nullopt : key_parse(part.substr(colon + 1));
-        if (!at || !key) return fail("bad key in --keys: '" + part + "' (SECONDS:esc or SECONDS:s)");
+        const auto key =
+            colon == std::string::npos ? std::nullopt : key_parse(part.substr(colon + 1));
+        if (!at || !key)
+          return fail("bad key in --keys: '" + part + "' (SECONDS:esc or SECONDS:s)");
         options.keys.push_back({*at, *key});
       }
     } else if (flag == "--until") {
@@ -116,15 +120,17 @@ std::optional<CaptureOptions> capture_options_parse(int argc, const char* const*
       options.bpp = kBppNone;
     } else if (flag == "--bpp") {
       const auto bpp = int_parse(value);
-      if (!bpp || (*bpp != 32 && *bpp != 24 && *bpp != 16)) return fail("--bpp wants 32, 24, 16 or none");
+      if (!bpp || (*bpp != 32 && *bpp != 24 && *bpp != 16))
+        return fail("--bpp wants 32, 24, 16 or none");
       options.bpp = *bpp;
     } else {
       return fail("unknown option " + flag);
     }
   }
   if (options.at.empty() != options.out_dir.empty()) return fail("--at and --out go together");
-  std::stable_sort(options.keys.begin(), options.keys.end(), [](const ScriptedKey& a, const ScriptedKey& b) {
-    return a.at.microseconds < b.at.microseconds;
-  });
+  std::stable_sort(options.keys.begin(), options.keys.end(),
+                   [](const ScriptedKey& a, const ScriptedKey& b) {
+                     return a.at.microseconds < b.at.microseconds;
+                   });
   return options;
 }

@@ -19,16 +19,16 @@ struct ScriptedKey {
 
 struct CaptureOptions {
   int fps = 60;
-  std::string video;       // FILE.mp4, empty: none
-  std::string frames_dir;  // a PNG per frame, empty: none
+  std::string video;          // FILE.mp4, empty: none
+  std::string frames_dir;     // a PNG per frame, empty: none
   std::vector<MusicTime> at;  // with out_dir: only the frames shown at these times
   std::string out_dir;
-  std::vector<ScriptedKey> keys;  // sorted by time
-  int bpp = 0;                    // 0: the adapter offers every depth; kBppNone: none of them
-  std::string wav;                // the sound alone, empty: none
-  std::optional<MusicTime> until; // stop at this music time; none: the presentation's end
-  std::string log;                // a line per presented frame: music time, order, row, scene
-  bool help = false;              // only print the usage
+  std::vector<ScriptedKey> keys;   // sorted by time
+  int bpp = 0;                     // 0: the adapter offers every depth; kBppNone: none of them
+  std::string wav;                 // the sound alone, empty: none
+  std::optional<MusicTime> until;  // stop at this music time; none: the presentation's end
+  std::string log;                 // a line per presented frame: music time, order, row, scene
+  bool help = false;               // only print the usage
 };
 
 inline constexpr int kCaptureFpsMax = 1000;

@@ -10,7 +10,8 @@
 
 extern char** environ;
 
-bool program_start(ProgramPipe& program, const std::vector<std::string>& arguments, bool with_input) {
+bool program_start(ProgramPipe& program, const std::vector<std::string>& arguments,
+                   bool with_input) {
   if (arguments.empty()) return false;
   // A child that dies early must turn our writes into errors, not end this process.
   std::signal(SIGPIPE, SIG_IGN);
@@ -59,11 +60,12 @@ bool program_finish(ProgramPipe& program) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::vector<std::string> ffmpeg_encode_arguments(int width, int height, int fps, const std::string& out) {
+std::vector<std::string> ffmpeg_encode_arguments(int width, int height, int fps,
+                                                 const std::string& out) {
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
   return {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-          "-f", "rawvideo", "-pix_fmt", "rgb24",
-          "-s", std::to_string(width) + "x" + std::to_string(height),
-          "-framerate", std::to_string(fps), "-i", "pipe:0",
+          "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-framerate", std::to_string(fps),
+          "-i", "pipe:0",
           "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
           "-f", "mp4", out};
 }
@@ -71,7 +73,7 @@ std::vector<std::string> ffmpeg_encode_arguments(int width, int height, int fps,
 std::vector<std::string> ffmpeg_mux_arguments(const std::string& pictures, const std::string& wav,
                                               const std::string& out) {
   return {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-          "-i", pictures, "-i", wav,
-          "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
-          "-movflags", "+faststart", "-f", "mp4", out};
+          "-i", pictures, "-i", wav, "-map", "0:v:0", "-map", "1:a:0",
+          "-c:v", "copy", "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart",
+          "-f", "mp4", out};
 }

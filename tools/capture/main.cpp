@@ -26,23 +26,23 @@ constexpr double kProgressPeriod = 0.25;  // seconds of wall time between progre
 
 struct Capture {
   CaptureOptions options;
-  int rate = 0;                // sound samples per second
-  std::int64_t frame = 0;      // frames presented so far
+  int rate = 0;                  // sound samples per second
+  std::int64_t frame = 0;        // frames presented so far
   std::int64_t last_frame = -1;  // the last frame anything wants; -1: the presentation's end
   std::size_t next_key = 0;
   std::vector<Pixel32> shown = std::vector<Pixel32>(kShownPixels);
   std::vector<std::uint8_t> rgb = std::vector<std::uint8_t>(kShownPixels * 3);
   std::vector<std::int16_t> sound;
   WavOut wav;
-  std::string wav_path;           // the --wav file, or a temporary one beside the video
+  std::string wav_path;  // the --wav file, or a temporary one beside the video
   bool wav_temporary = false;
   ProgramPipe encoder;
-  std::string pictures_path;      // the video's pictures before the sound is added
+  std::string pictures_path;  // the video's pictures before the sound is added
   std::FILE* log = nullptr;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point last_progress{};
-  std::string failure;            // the first thing that went wrong
-  int scene = 0;                  // the scene of the last frame, for the progress line
+  std::string failure;  // the first thing that went wrong
+  int scene = 0;        // the scene of the last frame, for the progress line
 };
 
 // Frame k begins at this sound sample: k / fps seconds, rounded down to a whole sample.
@@ -51,7 +51,9 @@ std::uint64_t frame_first_sample(const Capture& c, std::int64_t k) {
          static_cast<std::uint64_t>(c.options.fps);
 }
 
-double frame_seconds(const Capture& c, std::int64_t k) { return static_cast<double>(k) / c.options.fps; }
+double frame_seconds(const Capture& c, std::int64_t k) {
+  return static_cast<double>(k) / c.options.fps;
+}
 
 void fail(Capture& c, const std::string& why) {
   if (c.failure.empty()) c.failure = why;
@@ -76,19 +78,21 @@ void to_rgb(const std::vector<Pixel32>& pixels, std::vector<std::uint8_t>& rgb) 
 }
 
 void write_png(Capture& c, const std::filesystem::path& path) {
-  if (!png_write_rgb(path.string(), c.rgb, kShownWidth, kShownHeight)) fail(c, "cannot write " + path.string());
+  if (!png_write_rgb(path.string(), c.rgb, kShownWidth, kShownHeight))
+    fail(c, "cannot write " + path.string());
 }
 
 void progress(Capture& c, const Demo& demo, bool final) {
   if (demo.scene != 0) c.scene = demo.scene;
   const auto now = std::chrono::steady_clock::now();
-  if (!final && std::chrono::duration<double>(now - c.last_progress).count() < kProgressPeriod) return;
+  if (!final && std::chrono::duration<double>(now - c.last_progress).count() < kProgressPeriod)
+    return;
   c.last_progress = now;
   const double wall = std::chrono::duration<double>(now - c.started).count();
   const double rate = wall > 0 ? static_cast<double>(c.frame) / wall : 0.0;
   std::fprintf(stderr, "\rmusic %7.2f s  scene %d/%d  frame %6lld  %6.1f frames/s%s",
-               frame_seconds(c, c.frame), c.scene, kSceneCount, static_cast<long long>(c.frame), rate,
-               final ? "\n" : "");
+               frame_seconds(c, c.frame), c.scene, kSceneCount, static_cast<long long>(c.frame),
+               rate, final ? "\n" : "");
   std::fflush(stderr);
 }
 
@@ -105,10 +109,14 @@ bool capture_open(Capture& c, const Demo& demo) {
     c.wav_path = c.options.video + ".sound.wav";
     c.wav_temporary = true;
   }
-  if (!c.wav_path.empty() && !wav_open(c.wav, c.wav_path, c.rate)) return fail(c, "cannot write " + c.wav_path), false;
+  if (!c.wav_path.empty() && !wav_open(c.wav, c.wav_path, c.rate))
+    return fail(c, "cannot write " + c.wav_path), false;
   if (!c.options.video.empty()) {
     c.pictures_path = c.options.video + ".pictures.mp4";
-    if (!program_start(c.encoder, ffmpeg_encode_arguments(kShownWidth, kShownHeight, c.options.fps, c.pictures_path), true))
+    if (!program_start(
+            c.encoder,
+            ffmpeg_encode_arguments(kShownWidth, kShownHeight, c.options.fps, c.pictures_path),
+            true))
       return fail(c, "cannot start ffmpeg"), false;
   }
   if (!c.options.log.empty()) {
@@ -117,11 +125,12 @@ bool capture_open(Capture& c, const Demo& demo) {
   }
   // With nothing but single moments or a stretch wanted, the capture stops once it has them.
   const bool whole = c.options.until == std::nullopt &&
-                     (!c.options.video.empty() || !c.options.frames_dir.empty() || !c.options.wav.empty() ||
-                      !c.options.log.empty() || c.options.at.empty());
+                     (!c.options.video.empty() || !c.options.frames_dir.empty() ||
+                      !c.options.wav.empty() || !c.options.log.empty() || c.options.at.empty());
   if (!whole) {
     if (c.options.until) c.last_frame = frame_shown_at(*c.options.until, c.options.fps);
-    for (const MusicTime& at : c.options.at) c.last_frame = std::max(c.last_frame, frame_shown_at(at, c.options.fps));
+    for (const MusicTime& at : c.options.at)
+      c.last_frame = std::max(c.last_frame, frame_shown_at(at, c.options.fps));
   }
   progress(c, demo, false);
   return true;
@@ -138,12 +147,14 @@ bool capture_frame(Capture& c, Machine& machine, const Demo& demo) {
     write_png(c, fs::path(c.options.frames_dir) / name);
   }
   for (const MusicTime& at : c.options.at) {
-    if (frame_shown_at(at, c.options.fps) == c.frame) write_png(c, fs::path(c.options.out_dir) / ("at-" + at.text + ".png"));
+    if (frame_shown_at(at, c.options.fps) == c.frame)
+      write_png(c, fs::path(c.options.out_dir) / ("at-" + at.text + ".png"));
   }
-  if (c.encoder.pid >= 0 && !program_write(c.encoder, c.rgb)) fail(c, "ffmpeg stopped taking frames");
+  if (c.encoder.pid >= 0 && !program_write(c.encoder, c.rgb))
+    fail(c, "ffmpeg stopped taking frames");
   if (c.log) {
-    std::fprintf(c.log, "%lld %.6f %d %d %d\n", static_cast<long long>(c.frame), frame_seconds(c, c.frame),
-                 demo.clock.order, demo.clock.sync_row, demo.scene);
+    std::fprintf(c.log, "%lld %.6f %d %d %d\n", static_cast<long long>(c.frame),
+                 frame_seconds(c, c.frame), demo.clock.order, demo.clock.sync_row, demo.scene);
   }
 
   const std::uint64_t samples = frame_first_sample(c, c.frame + 1) - frame_first_sample(c, c.frame);
@@ -162,14 +173,17 @@ bool capture_frame(Capture& c, Machine& machine, const Demo& demo) {
 void capture_close(Capture& c, const Demo& demo) {
   progress(c, demo, true);
   for (const MusicTime& at : c.options.at) {
-    if (frame_shown_at(at, c.options.fps) >= c.frame) fail(c, "the presentation ended before " + at.text + " s");
+    if (frame_shown_at(at, c.options.fps) >= c.frame)
+      fail(c, "the presentation ended before " + at.text + " s");
   }
   if (c.log && std::fclose(c.log) != 0) fail(c, "cannot write " + c.options.log);
   if (c.wav.file && !wav_close(c.wav)) fail(c, "cannot write " + c.wav_path);
-  if (c.encoder.pid >= 0 && !program_finish(c.encoder)) fail(c, "ffmpeg could not encode the frames");
+  if (c.encoder.pid >= 0 && !program_finish(c.encoder))
+    fail(c, "ffmpeg could not encode the frames");
   if (!c.options.video.empty() && c.failure.empty()) {
     ProgramPipe mux;
-    if (!program_start(mux, ffmpeg_mux_arguments(c.pictures_path, c.wav_path, c.options.video), false) ||
+    if (!program_start(mux, ffmpeg_mux_arguments(c.pictures_path, c.wav_path, c.options.video),
+                       false) ||
         !program_finish(mux))
       fail(c, "ffmpeg could not add the sound to " + c.options.video);
   }
@@ -184,7 +198,8 @@ std::unique_ptr<Machine> capture_machine(int bpp) {
   BiosConfig config;
   for (const BiosMode& mode : bios_usual_modes()) {
     const bool true_colour = mode.bits == 16 || mode.bits == 24 || mode.bits == 32;
-    if (!(mode.width == kShownWidth && mode.height == kShownHeight && true_colour)) config.modes.push_back(mode);
+    if (!(mode.width == kShownWidth && mode.height == kShownHeight && true_colour))
+      config.modes.push_back(mode);
   }
   return machine_create(DisplayKind::kMemory, config);
 }
@@ -215,7 +230,9 @@ int main(int argc, char** argv) {
     push_due_keys(c, run.machine->console);
     TimelineIo io = demo_timeline_io(run);
     const auto present = io.present;
-    io.present = [&](const Demo& demo) { return present(demo) && capture_frame(c, *run.machine, demo); };
+    io.present = [&](const Demo& demo) {
+      return present(demo) && capture_frame(c, *run.machine, demo);
+    };
     timeline_run(*run.demo, kTimeline, io);
   }
   const Demo& demo = *run.demo;

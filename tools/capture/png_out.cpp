@@ -13,9 +13,11 @@ struct FileClose {
 
 }  // namespace
 
-bool png_write_rgb(const std::string& path, std::span<const std::uint8_t> rgb, int width, int height) {
+bool png_write_rgb(const std::string& path, std::span<const std::uint8_t> rgb, int width,
+                   int height) {
   const auto row_bytes = static_cast<std::size_t>(width) * 3;
-  if (width <= 0 || height <= 0 || rgb.size() != row_bytes * static_cast<std::size_t>(height)) return false;
+  if (width <= 0 || height <= 0 || rgb.size() != row_bytes * static_cast<std::size_t>(height))
+    return false;
   std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "wb"));
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

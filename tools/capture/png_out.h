@@ -7,4 +7,5 @@
 
 // rgb holds width x height pixels of red, green, blue, top row first. False when the file cannot
 // be written.
-bool png_write_rgb(const std::string& path, std::span<const std::uint8_t> rgb, int width, int height);
+bool png_write_rgb(const std::string& path, std::span<const std::uint8_t> rgb, int width,
+                   int height);
