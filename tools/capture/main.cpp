@@ -55,8 +55,10 @@ double frame_seconds(const Capture& c, std::int64_t k) {
   return static_cast<double>(k) / c.options.fps;
 }
 
-void fail(Capture& c, const std::string& why) {
+// Keeps the first failure, which is the one reported; false, for the caller to return.
+bool fail(Capture& c, const std::string& why) {
   if (c.failure.empty()) c.failure = why;
+  return false;
 }
 
 // Keys are pressed at their music time and taken by the first frame composed at or after it.
@@ -101,7 +103,7 @@ bool capture_open(Capture& c, const Demo& demo) {
   std::error_code error;
   for (const std::string& dir : {c.options.frames_dir, c.options.out_dir}) {
     if (!dir.empty()) fs::create_directories(dir, error);
-    if (error) return fail(c, "cannot create " + dir + ": " + error.message()), false;
+    if (error) return fail(c, "cannot create " + dir + ": " + error.message());
   }
   if (!c.options.wav.empty()) {
     c.wav_path = c.options.wav;
@@ -110,18 +112,18 @@ bool capture_open(Capture& c, const Demo& demo) {
     c.wav_temporary = true;
   }
   if (!c.wav_path.empty() && !wav_open(c.wav, c.wav_path, c.rate))
-    return fail(c, "cannot write " + c.wav_path), false;
+    return fail(c, "cannot write " + c.wav_path);
   if (!c.options.video.empty()) {
     c.pictures_path = c.options.video + ".pictures.mp4";
     if (!program_start(
             c.encoder,
             ffmpeg_encode_arguments(kShownWidth, kShownHeight, c.options.fps, c.pictures_path),
             true))
-      return fail(c, "cannot start ffmpeg"), false;
+      return fail(c, "cannot start ffmpeg");
   }
   if (!c.options.log.empty()) {
     c.log = std::fopen(c.options.log.c_str(), "w");
-    if (!c.log) return fail(c, "cannot write " + c.options.log), false;
+    if (!c.log) return fail(c, "cannot write " + c.options.log);
   }
   // With nothing but single moments or a stretch wanted, the capture stops once it has them.
   const bool whole = c.options.until == std::nullopt &&
