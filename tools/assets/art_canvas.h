@@ -22,7 +22,6 @@ constexpr Rgb operator*(Rgb a, Rgb b) { return {a.r * b.r, a.g * b.g, a.b * b.b}
 constexpr Rgb rgb_mix(Rgb a, Rgb b, float t) { return a + (b + a * -1.0f) * t; }
 
 constexpr float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-constexpr float lerp(float a, float b, float t) { return a + (b - a) * t; }
 constexpr float smoothstep(float edge0, float edge1, float v) {
   const float t = clamp01((v - edge0) / (edge1 - edge0));
   return t * t * (3.0f - 2.0f * t);
