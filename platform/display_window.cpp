@@ -42,6 +42,16 @@ int first_scale(int width, int height) {
   return std::max(1, std::min(by_width, by_height));
 }
 
+// Whole multiples stay sharp with the nearest texel; in between, smoothing avoids uneven rows.
+void choose_scale_mode(DisplayWindow& w) {
+  int out_width = 0, out_height = 0;
+  if (SDL_GetRendererOutputSize(w.renderer, &out_width, &out_height) != 0) return;
+  const bool whole = out_width * w.height >= out_height * w.width
+                         ? out_height % w.height == 0   // height-limited
+                         : out_width % w.width == 0;    // width-limited
+  SDL_SetTextureScaleMode(w.texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+}
+
 bool make_texture(DisplayWindow& w, int width, int height) {
   if (w.texture) SDL_DestroyTexture(w.texture);
   w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
@@ -52,6 +62,7 @@ bool make_texture(DisplayWindow& w, int width, int height) {
   w.picture.assign(static_cast<std::size_t>(width) * height, 0);
   // Logical size keeps the aspect ratio and letterboxes: pixels stay square at any window size.
   SDL_RenderSetLogicalSize(w.renderer, width, height);
+  choose_scale_mode(w);
   return true;
 }
 
@@ -60,7 +71,6 @@ DisplayWindow* open_window(DisplaySession& session, int width, int height) {
   session.video_ready = true;
   auto* w = new DisplayWindow;
   const int scale = first_scale(width, height);
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   w->window = SDL_CreateWindow("dimsk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                width * scale, height * scale,
@@ -144,6 +154,7 @@ void display_pump(Machine& machine, bool force) {
       case SDL_QUIT: console_close(machine.console); break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) console_close(machine.console);
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) choose_scale_mode(w);
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             event.window.event == SDL_WINDOWEVENT_EXPOSED)
           force = true;

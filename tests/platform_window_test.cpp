@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int kScreenWidth = 1280;
-constexpr int kScreenHeight = 1024;
+constexpr int kScreenWidth = 1600;
+constexpr int kScreenHeight = 1200;
 constexpr char kShotsVariable[] = "DIMSK_WINDOW_SHOTS";
 
 // Full-intensity bars and one mid grey: every one of them survives a 5:6:5 display unchanged.
@@ -93,7 +93,9 @@ void expect_bars(const Shot& shot, SDL_Window* window, const char* what) {
   const double slack = scale == static_cast<int>(scale) ? 0.5 : 2.5;
   const Box box = lit_box(shot, wx, wy, ww, wh);
   // The root around the window is white, so the black seen inside it is the window's own.
-  EXPECT_EQ(shot.at(wx - 1, wy + wh / 2), pixel_rgb(255, 255, 255)) << what;
+  const int beside = wx > 0 ? wx - 1 : wx + ww;
+  ASSERT_TRUE(beside < shot.width && wy > 0) << what << ": the window must leave some root in view";
+  EXPECT_EQ(shot.at(beside, wy + wh / 2), pixel_rgb(255, 255, 255)) << what;
   EXPECT_EQ(shot.at(wx + ww / 2, wy - 1), pixel_rgb(255, 255, 255)) << what;
   EXPECT_NEAR(box.right - box.left, 640 * scale, slack) << what;
   EXPECT_NEAR(box.bottom - box.top, 400 * scale, slack) << what;
@@ -152,6 +154,16 @@ TEST(DisplayWindowUnderX, ShowsColourBarsAtEachDepthAndFollowsKeys) {
       SDL_SetWindowSize(window, 960, 600);
       const std::string wide = std::string(shots) + "/window_wide.png";
       expect_bars(screenshot(*machine, wide), window, wide.c_str());
+      // Twice the size: whole multiples stay sharp, each bar edge falls between two pixels.
+      SDL_SetWindowPosition(window, 0, 32);
+      SDL_SetWindowSize(window, 1280, 960);
+      const std::string twice = std::string(shots) + "/window_twice.png";
+      const Shot sharp = screenshot(*machine, twice);
+      expect_bars(sharp, window, twice.c_str());
+      for (int bar = 1; bar < 8; ++bar) {
+        EXPECT_EQ(sharp.at(bar * 160 - 1, 512), kBars[bar - 1]) << "left of edge " << bar;
+        EXPECT_EQ(sharp.at(bar * 160, 512), kBars[bar]) << "right of edge " << bar;
+      }
       SDL_SetWindowSize(window, 640, 480);
       // F11 and Alt+Enter toggle fullscreen. Without a window manager Xvfb does not resize the
       // window for it, so only the request is checked here.

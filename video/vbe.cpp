@@ -49,44 +49,48 @@ bool call_with_buffer(Vbe& vbe, const DosBlock& block, std::uint32_t eax, std::u
   return dpmi_simulate_real_mode_interrupt(*vbe.machine, kVideoInterrupt, r) && supported(r);
 }
 
-// Copies from the emulated megabyte into the info area, never past either end.
-struct AreaWriter {
+// The info area as it fills: the copies go one behind the other, never past its end, and read
+// nothing outside the emulated megabyte.
+struct InfoArea {
   VbeInfo& info;
   Dpmi& dpmi;
-  std::size_t used = 0;
-
-  char* bytes() { return reinterpret_cast<char*>(info.area.data()); }
-
-  // The zero-terminated string at a far pointer; null when it does not fit.
-  const char* copy_string(std::uint32_t far_pointer) {
-    const std::uint32_t flat = real_far_pointer_flat(far_pointer);
-    char* start = bytes() + used;
-    for (std::uint32_t i = 0;; ++i) {
-      const std::uint8_t* source = dpmi_real_pointer(dpmi, flat + i, 1);
-      if (!source || used == kVbeInfoAreaBytes) return nullptr;
-      bytes()[used++] = static_cast<char>(*source);
-      if (*source == 0) return start;
-    }
-  }
-  const char* empty_string() {
-    if (used == kVbeInfoAreaBytes) return nullptr;
-    char* start = bytes() + used;
-    bytes()[used++] = 0;
-    return start;
-  }
-  // The 16-bit mode numbers through the terminator; null when they do not fit.
-  const std::uint16_t* copy_mode_list(std::uint32_t far_pointer) {
-    const std::uint32_t flat = real_far_pointer_flat(far_pointer);
-    std::uint16_t* list = info.area.data();
-    for (std::uint32_t i = 0;; ++i) {
-      const std::uint8_t* source = dpmi_real_pointer(dpmi, flat + 2 * i, 2);
-      if (!source || used + 2 > kVbeInfoAreaBytes) return nullptr;
-      list[i] = read16(source);
-      used += 2;
-      if (list[i] == kVbeModeListEnd) return list;
-    }
-  }
+  std::size_t used = 0;  // bytes
 };
+
+char* area_bytes(InfoArea& area) { return reinterpret_cast<char*>(area.info.area.data()); }
+
+// The zero-terminated string at a far pointer; null when it does not fit.
+const char* area_copy_string(InfoArea& area, std::uint32_t far_pointer) {
+  const std::uint32_t flat = real_far_pointer_flat(far_pointer);
+  char* start = area_bytes(area) + area.used;
+  for (std::uint32_t i = 0;; ++i) {
+    const std::uint8_t* source = dpmi_real_pointer(area.dpmi, flat + i, 1);
+    if (!source || area.used == kVbeInfoAreaBytes) return nullptr;
+    area_bytes(area)[area.used++] = static_cast<char>(*source);
+    if (*source == 0) return start;
+  }
+}
+
+const char* area_empty_string(InfoArea& area) {
+  if (area.used == kVbeInfoAreaBytes) return nullptr;
+  char* start = area_bytes(area) + area.used;
+  area_bytes(area)[area.used++] = 0;
+  return start;
+}
+
+// The 16-bit mode numbers through the terminator, at the start of the area; null when they do
+// not fit.
+const std::uint16_t* area_copy_mode_list(InfoArea& area, std::uint32_t far_pointer) {
+  const std::uint32_t flat = real_far_pointer_flat(far_pointer);
+  std::uint16_t* list = area.info.area.data();
+  for (std::uint32_t i = 0;; ++i) {
+    const std::uint8_t* source = dpmi_real_pointer(area.dpmi, flat + 2 * i, 2);
+    if (!source || area.used + 2 > kVbeInfoAreaBytes) return nullptr;
+    list[i] = read16(source);
+    area.used += 2;
+    if (list[i] == kVbeModeListEnd) return list;
+  }
+}
 
 // Steps 2 to 10 of the query, with the transfer block allocated.
 bool read_controller_info(Vbe& vbe, const DosBlock& block) {
@@ -96,18 +100,18 @@ bool read_controller_info(Vbe& vbe, const DosBlock& block) {
   VbeInfo& info = vbe.info;
   std::memcpy(info.block.data(), block.flat, kVbeInfoBlockBytes);
   info.version = read16(info.block.data() + kInfoVersion);
-  AreaWriter area{info, vbe.machine->dpmi};
+  InfoArea area{info, vbe.machine->dpmi};
   const std::uint8_t* b = info.block.data();
-  info.mode_list = area.copy_mode_list(read32(b + kInfoModeList));
+  info.mode_list = area_copy_mode_list(area, read32(b + kInfoModeList));
   if (!info.mode_list) return false;
-  info.oem_string = area.copy_string(read32(b + kInfoOem));
+  info.oem_string = area_copy_string(area, read32(b + kInfoOem));
   if (!info.oem_string) return false;
   if (info.version >= kVersion20) {
-    info.vendor_name = area.copy_string(read32(b + kInfoVendor));
-    info.product_name = info.vendor_name ? area.copy_string(read32(b + kInfoProduct)) : nullptr;
-    info.product_revision = info.product_name ? area.copy_string(read32(b + kInfoRevision)) : nullptr;
+    info.vendor_name = area_copy_string(area, read32(b + kInfoVendor));
+    info.product_name = info.vendor_name ? area_copy_string(area, read32(b + kInfoProduct)) : nullptr;
+    info.product_revision = info.product_name ? area_copy_string(area, read32(b + kInfoRevision)) : nullptr;
   } else {
-    info.vendor_name = info.product_name = info.product_revision = area.empty_string();
+    info.vendor_name = info.product_name = info.product_revision = area_empty_string(area);
   }
   if (!info.product_revision) return false;
   if (info.version > kVersion20 && std::strncmp(info.oem_string, kQuirkOem, 6) == 0) {

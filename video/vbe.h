@@ -15,8 +15,9 @@ inline constexpr int kVbeInfoBlockBytes = 512;
 inline constexpr int kVbeInfoAreaBytes = 1024;  // room for the copied mode list and strings
 inline constexpr int kVbeModeInfoBytes = 256;
 
-// The controller information block as copied from the BIOS, its far pointers replaced by host
-// pointers into the area behind it.
+// The controller information block as copied from the BIOS, with the mode list and the strings its
+// far pointers reach copied into the area behind it. A host pointer does not fit a 32-bit field, so
+// the copies are reached through the pointer fields below; the block keeps the BIOS's far pointers.
 struct VbeInfo {
   std::array<std::uint8_t, kVbeInfoBlockBytes> block{};  // VBE layout; version lowered by the quirk
   // Mode list first, then the strings (written through char pointers).
