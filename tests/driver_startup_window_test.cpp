@@ -1,0 +1,58 @@
+// The demo as a user runs it: in a window on an X server of its own (Xvfb), keys typed into it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/temp_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool have_program(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST(DemoInAWindow, ScreenshotThenNineEscapesEndThePresentation) {
+  for (const char* tool : {"xvfb-run", "xdotool"}) {
+    if (!have_program(tool)) GTEST_SKIP() << tool << " is not installed (scripts/deps.sh)";
+  }
+  const fs::path dir = temp_path("run");
+  fs::create_directories(dir);
+  for (const char* name : {"auto", "shadow.xm"}) {
+    fs::create_symlink(fs::path(DIMSK_DATA_DIR) / name, dir / name);
+  }
+  // The keys are typed once the window exists; those that arrive while a frame is being drawn
+  // wait in the window's queue. The pauses let each scene show a few frames of its own. Left
+  // alone the presentation lasts over three minutes: the time limit tells an end by the escape
+  // key from the music's own end (status 124 from timeout).
+  const std::string session =
+      "cd '" + dir.string() + "' && "
+      "{ SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 90 '" DIMSK_DEMO_BIN
+      "' </dev/null >out.txt 2>err.txt & demo=$!; "
+      "xdotool search --sync --pid $demo >/dev/null; sleep 0.5; xdotool key s; "
+      "for i in 1 2 3 4 5 6 7 8 9; do sleep 0.3; xdotool key Escape; done; "
+      "wait $demo; echo $? >status.txt; }";
+  const std::string command =
+      "xvfb-run -a -s '-screen 0 800x600x24' bash -c \"" + session + "\" >xvfb.txt 2>&1";
+  ASSERT_EQ(std::system(("cd '" + dir.string() + "' && " + command).c_str()), 0)
+      << read_file(dir / "xvfb.txt");
+
+  EXPECT_EQ(read_file(dir / "status.txt"), "0\n") << read_file(dir / "err.txt");
+  const std::string out = read_file(dir / "out.txt");
+  EXPECT_EQ(out.rfind("quorvel dimsk\ninstalling microwave owens..\nfps::", 0), 0u) << out;
+  EXPECT_EQ(out.back(), '\n');
+  EXPECT_EQ(fs::file_size(dir / "dezaza1.tga"), 18u + 640u * 400 * 3);
+  EXPECT_FALSE(fs::exists(dir / "dezaza2.tga"));
+}
+
+}  // namespace
