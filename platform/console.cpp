@@ -19,7 +19,14 @@ void console_close(Console& console) { console.closed = true; }
 
 bool console_key_waiting(Machine& machine) {
   display_pump(machine);
-  return machine.console.closed || !machine.console.keys.empty();
+  Console& console = machine.console;
+  if (!console.keys.empty()) return true;
+  if (!console.closed) return false;
+  if (console.escape_read) {
+    console.escape_read = false;
+    return false;
+  }
+  return true;
 }
 
 std::uint8_t console_read_key(Machine& machine) {
@@ -30,7 +37,11 @@ std::uint8_t console_read_key(Machine& machine) {
     display_pump(machine);
     if (console.keys.empty() && !console.closed) SDL_Delay(kKeyPollMilliseconds);
   }
-  if (console.keys.empty()) return console.closed ? kKeyEscape : 0;
+  if (console.keys.empty()) {
+    if (!console.closed) return 0;
+    console.escape_read = true;
+    return kKeyEscape;
+  }
   const std::uint8_t key = console.keys.front();
   console.keys.pop_front();
   return key;

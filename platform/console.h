@@ -12,9 +12,12 @@ inline constexpr std::uint8_t kKeyEscape = 27;
 
 struct Console {
   std::deque<std::uint8_t> keys;  // waiting keys, oldest first
-  // Set when the window was closed: from then on escape is always waiting, so every remaining
-  // scene ends at once and the program shuts down in order.
+  // Set when the window was closed: from then on an escape is waiting at every frame, so every
+  // remaining scene ends at once and the program shuts down in order. A frame reads all waiting
+  // keys, so once an escape has been read the next question answers "nothing waiting" and arms
+  // the next escape: a loop that drains the keys ends, and the next frame gets its escape.
   bool closed = false;
+  bool escape_read = false;
 };
 
 // Appends keys to the waiting ones (a script, or the capture tool's schedule).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "platform/machine.h"
 
@@ -20,15 +21,22 @@ TEST(ConsoleScripted, KeysComeInOrderThenNothingWaits) {
   EXPECT_EQ(console_read_key(*machine), 0) << "a headless console does not wait";
 }
 
-TEST(ConsoleScripted, AfterClosingEscapeKeepsComingBehindTheWaitingKeys) {
+// A frame reads every waiting key; after closing, each frame must get one escape and its loop
+// must still end.
+TEST(ConsoleScripted, AfterClosingEachFrameGetsOneEscapeBehindTheWaitingKeys) {
   std::unique_ptr<Machine> machine = machine_create_memory();
   console_push_keys(machine->console, "s");
   console_close(machine->console);
-  EXPECT_EQ(console_read_key(*machine), 's');
-  for (int scene = 0; scene < 9; ++scene) {
-    ASSERT_TRUE(console_key_waiting(*machine));
-    EXPECT_EQ(console_read_key(*machine), kKeyEscape);
+  for (int frame = 0; frame < 9; ++frame) {
+    std::string read;
+    while (console_key_waiting(*machine) && read.size() < 10)
+      read.push_back(static_cast<char>(console_read_key(*machine)));
+    EXPECT_EQ(read, frame == 0 ? "s\x1b" : "\x1b") << "frame " << frame;
   }
+  // Asking twice before reading does not lose the escape.
+  EXPECT_TRUE(console_key_waiting(*machine));
+  EXPECT_TRUE(console_key_waiting(*machine));
+  EXPECT_EQ(console_read_key(*machine), kKeyEscape);
 }
 
 }  // namespace

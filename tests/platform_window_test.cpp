@@ -190,9 +190,10 @@ TEST(DisplayWindowUnderX, ShowsColourBarsAtEachDepthAndFollowsKeys) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
-  for (int scene = 0; scene < 3; ++scene) {
+  for (int next = 0; next < 3; ++next) {
     ASSERT_TRUE(console_key_waiting(*machine)) << "closing the window keeps escape coming";
     EXPECT_EQ(console_read_key(*machine), kKeyEscape);
+    EXPECT_FALSE(console_key_waiting(*machine)) << "one escape a frame";
   }
   vbe_restore_text_mode(vbe);
 }
