@@ -1,6 +1,7 @@
 // The demo as a user runs it: in a window on an X server of its own (Xvfb), keys typed into it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -42,8 +43,10 @@ TEST(DemoInAWindow, ScreenshotThenNineEscapesEndThePresentation) {
       "xdotool search --sync --pid $demo >/dev/null; sleep 0.5; xdotool key s; "
       "for i in 1 2 3 4 5 6 7 8 9; do sleep 0.3; xdotool key Escape; done; "
       "wait $demo; echo $? >status.txt; }";
-  const std::string command =
-      "xvfb-run -a -s '-screen 0 800x600x24' bash -c \"" + session + "\" >xvfb.txt 2>&1";
+  // A server number of its own: two servers started at once with -a can both pick the same one.
+  const std::string server = std::to_string(200 + getpid() % 500);
+  const std::string command = "xvfb-run -n " + server + " -s '-screen 0 800x600x24' bash -c \"" +
+                              session + "\" >xvfb.txt 2>&1";
   ASSERT_EQ(std::system(("cd '" + dir.string() + "' && " + command).c_str()), 0)
       << read_file(dir / "xvfb.txt");
 

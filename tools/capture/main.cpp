@@ -2,6 +2,7 @@
 // display, a scripted console and the music kit's offline device. Every presented frame advances
 // the music by exactly 1/fps, so pictures and sound are in step by construction, and two runs
 // with the same options give the same frames and the same sound.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +24,7 @@ constexpr int kShownHeight = 480;
 constexpr std::size_t kShownPixels = static_cast<std::size_t>(kShownWidth) * kShownHeight;
 constexpr std::int64_t kMicrosPerSecond = 1'000'000;
 constexpr double kProgressPeriod = 0.25;  // seconds of wall time between progress lines
+constexpr std::size_t kProgressCells = 30;
 
 struct Capture {
   CaptureOptions options;
@@ -84,6 +86,12 @@ void write_png(Capture& c, const std::filesystem::path& path) {
     fail(c, "cannot write " + path.string());
 }
 
+// How far the capture has come: through the frames wanted, or else through the nine scenes.
+double progress_done(const Capture& c) {
+  if (c.last_frame > 0) return std::min(1.0, static_cast<double>(c.frame) / c.last_frame);
+  return c.scene > 0 ? static_cast<double>(c.scene - 1) / kSceneCount : 0.0;
+}
+
 void progress(Capture& c, const Demo& demo, bool final) {
   if (demo.scene != 0) c.scene = demo.scene;
   const auto now = std::chrono::steady_clock::now();
@@ -92,9 +100,12 @@ void progress(Capture& c, const Demo& demo, bool final) {
   c.last_progress = now;
   const double wall = std::chrono::duration<double>(now - c.started).count();
   const double rate = wall > 0 ? static_cast<double>(c.frame) / wall : 0.0;
-  std::fprintf(stderr, "\rmusic %7.2f s  scene %d/%d  frame %6lld  %6.1f frames/s%s",
-               frame_seconds(c, c.frame), c.scene, kSceneCount, static_cast<long long>(c.frame),
-               rate, final ? "\n" : "");
+  std::string bar(kProgressCells, '.');
+  const auto filled = static_cast<std::size_t>((final ? 1.0 : progress_done(c)) * kProgressCells);
+  bar.replace(0, filled, filled, '#');
+  std::fprintf(stderr, "\r[%s] music %7.2f s  scene %d/%d  frame %6lld  %6.1f frames/s%s",
+               bar.c_str(), frame_seconds(c, c.frame), c.scene, kSceneCount,
+               static_cast<long long>(c.frame), rate, final ? "\n" : "");
   std::fflush(stderr);
 }
 
