@@ -10,24 +10,6 @@
 
 namespace {
 
-constexpr Pixel32 kWhite = pixel_rgb(255, 255, 255);
-
-// Spheres on white, with greeting page `page` (none when negative) blended at `weight`.
-SphereFrameRule greets_rule(const Demo& demo, int page, std::uint8_t weight) {
-  SphereFrameRule rule;
-  rule.spheres = sphere_colours(demo.ray_b);
-  rule.background = [](int, int) { return kWhite; };
-  if (page < 0) return rule;
-  const Pixel32* pixels = demo.pictures.greets.data() + page * kGreetsCaption.height * kFrameWidth;
-  rule.layer = [pixels, weight](int x, int y, Pixel32 under) {
-    const int r = y - kGreetsCaption.y;
-    if (r < 0 || r >= kGreetsCaption.height) return under;
-    const Pixel32 p = pixels[r * kFrameWidth + x];
-    return pixel_green(p) != 0 ? under : blend_pixel(under, p, weight);
-  };
-  return rule;
-}
-
 TEST(SceneGreetsFrames, FirstPageComesWithTheSecondFrameAtWeightOne) {
   auto demo = library_demo();
   ASSERT_TRUE(demo);
@@ -53,8 +35,8 @@ TEST(SceneGreetsFrames, FirstPageComesWithTheSecondFrameAtWeightOne) {
     scene_greets_frame(*demo, 0.2f * (step.seconds - kBegin));
     ASSERT_EQ(demo->greet_page, step.page);
     SphereFrameCount count;
-    EXPECT_EQ(sphere_frame_check(demo->frame, greets_rule(*demo, step.page, step.weight), count),
-              "")
+    const SphereFrameRule rule = greets_frame_rule(*demo, step.page, step.weight);
+    EXPECT_EQ(sphere_frame_check(demo->frame, rule, count), "")
         << step.seconds << " s";
     EXPECT_GT(count.sphere_blocks, 1000);
     EXPECT_GT(count.background_blocks, 1000);

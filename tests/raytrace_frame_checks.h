@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "driver/compose.h"
 #include "driver/demo.h"
 #include "driver/pictures.h"
 #include "raytrace/raytrace.h"
@@ -82,4 +83,42 @@ inline std::unique_ptr<Demo> library_demo() {
   EXPECT_FALSE(loaded.status) << loaded.output;
   if (loaded.status) return nullptr;
   return demo;
+}
+
+// The intro composed at dissolve level `fade`: the dissolved picture where no sphere is, and the
+// logo over everything, its red = 0 pixels left out.
+inline SphereFrameRule intro_frame_rule(const Demo& demo, int fade) {
+  const Pictures& pictures = demo.pictures;
+  SphereFrameRule rule;
+  rule.spheres = sphere_colours(demo.ray_a);
+  rule.background = [&pictures, fade](int x, int y) {
+    const int i = y * kFrameWidth + x;
+    const int excess = pictures.barnet[i] - fade;
+    return darken(pictures.intro[i], static_cast<std::uint8_t>(excess > 0 ? excess : 0));
+  };
+  rule.layer = [&pictures](int x, int y, Pixel32 under) {
+    const int c = x - kLogoCaption.x;
+    const int r = y - kLogoCaption.y;
+    if (c < 0 || c >= kLogoCaption.width || r < 0 || r >= kLogoCaption.height) return under;
+    const Pixel32 logo = pictures.logo[r * kLogoCaption.width + c];
+    return pixel_red(logo) == 0 ? under : blend_pixel(under, logo, kCaptionFullWeight);
+  };
+  return rule;
+}
+
+// The greetings: spheres on white, with greeting page `page` (none when negative) blended at
+// `weight`, its green != 0 pixels left out.
+inline SphereFrameRule greets_frame_rule(const Demo& demo, int page, std::uint8_t weight) {
+  SphereFrameRule rule;
+  rule.spheres = sphere_colours(demo.ray_b);
+  rule.background = [](int, int) { return pixel_rgb(255, 255, 255); };
+  if (page < 0) return rule;
+  const Pixel32* pixels = demo.pictures.greets.data() + page * kGreetsCaption.height * kFrameWidth;
+  rule.layer = [pixels, weight](int x, int y, Pixel32 under) {
+    const int r = y - kGreetsCaption.y;
+    if (r < 0 || r >= kGreetsCaption.height) return under;
+    const Pixel32 p = pixels[r * kFrameWidth + x];
+    return pixel_green(p) != 0 ? under : blend_pixel(under, p, weight);
+  };
+  return rule;
 }
