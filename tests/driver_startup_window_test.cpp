@@ -40,7 +40,7 @@ TEST(DemoInAWindow, ScreenshotThenNineEscapesEndThePresentation) {
       "cd '" + dir.string() + "' && "
       "{ SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 90 '" DIMSK_DEMO_BIN
       "' </dev/null >out.txt 2>err.txt & demo=$!; "
-      "xdotool search --sync --pid $demo >/dev/null; sleep 0.5; xdotool key s; "
+      "timeout 60 xdotool search --sync --pid $demo >/dev/null; sleep 0.5; xdotool key s; "
       "for i in 1 2 3 4 5 6 7 8 9; do sleep 0.3; xdotool key Escape; done; "
       "wait $demo; echo $? >status.txt; }";
   // A server number of its own: two servers started at once with -a can both pick the same one.
