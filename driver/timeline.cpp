@@ -30,8 +30,8 @@ void sync_read(MusicClock& clock, std::uint16_t position, std::uint32_t timer) {
   clock.ticks = static_cast<std::int32_t>(timer);
   clock.seconds = static_cast<float>(clock.ticks) * kSecondsPerTick;
   clock.order = static_cast<std::uint8_t>(p >> 8);
-  // Rows are counted a little faster than they pass: one extra step every 16 rows, so that the
-  // thresholds line up with the song's phrases.
+  // sync_row runs ahead of the row by one for every 16 rows passed; every row threshold of the
+  // timeline is written against this value, not the row.
   clock.sync_row = static_cast<std::uint8_t>((p & 255) + ((p >> 4) & 15));
 }
 
