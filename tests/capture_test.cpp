@@ -213,9 +213,11 @@ TEST(Capture, ScriptedKeysSkipAndSaveTheFrameOnTheScreen) {
 
 TEST(Capture, EveryDisplayDepthShowsTheSamePicture) {
   const fs::path dir = data_dir();
-  ASSERT_EQ(capture(dir, "--fps 20 --at 0.7 --out d32 --bpp 32").status, 0);
-  ASSERT_EQ(capture(dir, "--fps 20 --at 0.7 --out d24 --bpp 24").status, 0);
-  ASSERT_EQ(capture(dir, "--fps 20 --at 0.7 --out d16 --bpp 16").status, 0);
+  for (const char* bpp : {"32", "24", "16"}) {
+    const Outcome run = capture(dir, std::string("--fps 20 --at 0.7 --out d") + bpp + " --bpp " + bpp);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(std::string("at ") + bpp + " bits per pixel"), std::string::npos) << run.err;
+  }
   const Picture p32 = read_png(dir / "d32" / "at-0.7.png");
   const Picture p24 = read_png(dir / "d24" / "at-0.7.png");
   const Picture p16 = read_png(dir / "d16" / "at-0.7.png");

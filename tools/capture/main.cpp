@@ -239,6 +239,8 @@ int main(int argc, char** argv) {
   demo_start(run, MusicDevice::kOffline);
   c.rate = run.music.mixing_rate;
 
+  std::fprintf(stderr, "display: 640 x 480 at %d bits per pixel\n",
+               run.presentation.display_bits);
   if (capture_open(c, *run.demo)) {
     push_due_keys(c, run.machine->console);
     TimelineIo io = demo_timeline_io(run);
