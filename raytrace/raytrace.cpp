@@ -49,8 +49,8 @@ void block_fill(Pixel32* block, const RaySample& top_left, const RaySample& top_
 }  // namespace
 
 // With b = d . 2oc and k = 4(oc . oc - r^2), b^2 - k is 4((d . oc)^2 - (oc . oc - r^2)), four
-// times the reduced discriminant, and -b - sqrt(b^2 - k) twice the distance to the nearer root: one dot product per sphere, and a
-// square root only on a hit.
+// times the reduced discriminant, and -b - sqrt(b^2 - k) twice the distance to the nearer root:
+// one dot product per sphere, and a square root only on a hit.
 RaySample raytrace_cast(const RayScene& scene, RayVector direction) {
   const RayVector d = normalise(direction);
   double best = kRayFar;
