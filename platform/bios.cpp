@@ -97,7 +97,7 @@ void mode_information(Machine& machine, RealModeCall& r) {
     return;
   }
   const int bytes = bios_bytes_per_pixel(mode->bits);
-  const std::uint32_t pitch = static_cast<std::uint32_t>(mode->width) * bytes;
+  const std::uint32_t pitch = static_cast<std::uint32_t>(std::max(mode->scan_line_pixels, mode->width)) * bytes;
   const std::uint32_t page = pitch * mode->height;
   const ColourLayout colour = colour_layout(mode->bits);
   std::memset(block, 0, kModeBlockBytes);
@@ -132,7 +132,7 @@ void set_vbe_mode(Machine& machine, RealModeCall& r) {
   const BiosState before = state;
   state.graphics = true;
   state.mode = *mode;
-  state.scan_line_pixels = mode->width;
+  state.scan_line_pixels = std::max(mode->scan_line_pixels, mode->width);
   state.start_pixel = 0;
   state.start_line = 0;
   if (!(bx & kDontClearMemory)) std::fill(machine.video_memory.begin(), machine.video_memory.end(), 0);

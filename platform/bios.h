@@ -26,6 +26,7 @@ struct BiosMode {
   std::uint16_t height = 0;
   std::uint8_t bits = 0;  // 8, 15, 16, 24 or 32
   std::uint32_t physical = kDefaultFrameBufferPhysical;
+  std::uint16_t scan_line_pixels = 0;  // after the mode set, until 4F06h changes it; 0: the width
   bool info_fails = false;  // 4F01h for this mode answers "not supported"
   bool set_refused = false; // 4F02h for this mode answers AH = 1
 };

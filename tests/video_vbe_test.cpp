@@ -58,6 +58,24 @@ TEST(VbeSetMode, ReturnsTheModeFieldsAndMapsTheFrameBuffer) {
   }
 }
 
+// An adapter whose mode comes up with 1024-pixel lines: the mode set asks for lines of the width,
+// which presentation relies on.
+TEST(VbeSetMode, AsksForScanLinesOfTheWidth) {
+  BiosMode wide = mode(0x111, 640, 480, 16);
+  wide.scan_line_pixels = 1024;
+  std::unique_ptr<Machine> machine = machine_with({wide});
+  Vbe vbe{machine.get()};
+  ASSERT_TRUE(vbe_set_mode(vbe, 640, 480, 16));
+  EXPECT_EQ(machine->bios.scan_line_pixels, 640);
+
+  BiosConfig config;
+  config.unsupported = {0x4F06};
+  std::unique_ptr<Machine> fixed = machine_with({wide}, config);
+  Vbe old{fixed.get()};
+  ASSERT_TRUE(vbe_set_mode(old, 640, 480, 16)) << "the answer to the request is not examined";
+  EXPECT_EQ(fixed->bios.scan_line_pixels, 1024);
+}
+
 TEST(VbeSetMode, SkipsModesThatDifferInSizeOrExactDepth) {
   std::unique_ptr<Machine> machine =
       machine_with({mode(0x110, 640, 480, 15), mode(0x105, 640, 400, 16), mode(0x106, 800, 480, 16),
