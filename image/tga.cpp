@@ -66,8 +66,10 @@ bool write_body(std::FILE* file, const TgaImage& image) {
 }
 
 bool planes_hold(const TgaImage& image) {
-  if (image.width < 0 || image.height < 0 || image.width > 0xFFFF || image.height > 0xFFFF) return false;
-  const std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  if (image.width < 0 || image.height < 0 || image.width > 0xFFFF || image.height > 0xFFFF)
+    return false;
+  const std::size_t pixels =
+      static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   if (image.bits_per_pixel == 8) return image.index.size() >= pixels;
   return image.red.size() >= pixels && image.green.size() >= pixels && image.blue.size() >= pixels;
 }
@@ -100,8 +102,9 @@ int tga_write(const char* file_name, TgaImage& image) {
     return 0;
   }
   build_header(image);
-  const bool written = std::fwrite(image.header.data(), 1, kTgaHeaderBytes, file.get()) == kTgaHeaderBytes &&
-                       write_body(file.get(), image);
+  const bool written =
+      std::fwrite(image.header.data(), 1, kTgaHeaderBytes, file.get()) == kTgaHeaderBytes &&
+      write_body(file.get(), image);
   const bool closed = std::fclose(file.release()) == 0;
   if (!written || !closed) {
     std::printf("[Error]: Unable to write TGA file %s.\n", file_name);
@@ -122,7 +125,8 @@ int tga_read(const char* file_name, TgaImage& image) {
   image.width = h[12] + 256 * h[13];
   image.height = h[14] + 256 * h[15];
   image.bits_per_pixel = h[16];
-  const std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+  const std::size_t pixels =
+      static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
   const bool mapped = image.bits_per_pixel == 8;
   // Check the size against the file before allocating anything the header asks for.
   const long remaining = remaining_bytes(file.get());
@@ -155,7 +159,8 @@ int tga_read(const char* file_name, TgaImage& image) {
   const std::size_t width = static_cast<std::size_t>(image.width);
   std::vector<std::uint8_t> row(width * 3);
   for (std::int32_t i = 0; i < image.height; ++i) {
-    if (std::fread(row.data(), 1, row.size(), file.get()) != row.size()) return truncated(file_name);
+    if (std::fread(row.data(), 1, row.size(), file.get()) != row.size())
+      return truncated(file_name);
     const std::size_t at = static_cast<std::size_t>(image.height - 1 - i) * width;
     for (std::size_t x = 0; x < width; ++x) {
       image.blue[at + x] = row[3 * x];
@@ -183,6 +188,7 @@ int save_screenshot(Screenshots& shots, const FrameBuffer& frame) {
   }
   char name[32];
   std::snprintf(name, sizeof name, "dezaza%d.tga", shots.count);
-  const std::string path = shots.directory.empty() ? std::string(name) : shots.directory + "/" + name;
+  const std::string path =
+      shots.directory.empty() ? std::string(name) : shots.directory + "/" + name;
   return tga_write(path.c_str(), image);
 }

@@ -21,7 +21,8 @@ struct TgaImage {
   // Planes of width x height bytes, row-major, row 0 at the top.
   std::vector<std::uint8_t> red, green, blue;
   std::vector<std::uint8_t> index;  // colour indices, 8-bit pictures only
-  std::array<std::uint8_t, 3 * kTgaPaletteEntries> palette{};  // red, green, blue, 6 bits each (0-63)
+  // Red, green, blue of each entry, 6 bits each (0-63).
+  std::array<std::uint8_t, 3 * kTgaPaletteEntries> palette{};
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::uint8_t bits_per_pixel = 0;  // 8 or 24

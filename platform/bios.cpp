@@ -61,8 +61,9 @@ ColourLayout colour_layout(int bits) {
 }
 
 void controller_information(Machine& machine, RealModeCall& r) {
-  std::uint8_t* block = dpmi_real_pointer(machine.dpmi, real_flat_address(r.es, static_cast<std::uint16_t>(r.edi)),
-                                          kControllerBlockBytes);
+  std::uint8_t* block =
+      dpmi_real_pointer(machine.dpmi, real_flat_address(r.es, static_cast<std::uint16_t>(r.edi)),
+                        kControllerBlockBytes);
   if (!block) {
     r.eax = with_low16(r.eax, kVbeFailed);
     return;
@@ -89,15 +90,16 @@ void controller_information(Machine& machine, RealModeCall& r) {
 
 void mode_information(Machine& machine, RealModeCall& r) {
   const BiosMode* mode = find_mode(machine, static_cast<std::uint16_t>(r.ecx) & kVbeModeNumberMask);
-  std::uint8_t* block = dpmi_real_pointer(machine.dpmi, real_flat_address(r.es, static_cast<std::uint16_t>(r.edi)),
-                                          kModeBlockBytes);
+  std::uint8_t* block = dpmi_real_pointer(
+      machine.dpmi, real_flat_address(r.es, static_cast<std::uint16_t>(r.edi)), kModeBlockBytes);
   if (mode && mode->info_fails) return;  // leaves AL = 01h: not supported
   if (!mode || !block) {
     r.eax = with_low16(r.eax, kVbeFailed);
     return;
   }
   const int bytes = bios_bytes_per_pixel(mode->bits);
-  const std::uint32_t pitch = static_cast<std::uint32_t>(std::max(mode->scan_line_pixels, mode->width)) * bytes;
+  const std::uint32_t pitch =
+      static_cast<std::uint32_t>(std::max(mode->scan_line_pixels, mode->width)) * bytes;
   const std::uint32_t page = pitch * mode->height;
   const ColourLayout colour = colour_layout(mode->bits);
   std::memset(block, 0, kModeBlockBytes);
@@ -111,10 +113,12 @@ void mode_information(Machine& machine, RealModeCall& r) {
   block[25] = mode->bits;
   block[26] = 1;   // banks
   block[27] = mode->bits == 8 ? kPackedPixelModel : kDirectColourModel;
-  block[29] = static_cast<std::uint8_t>(page ? std::min<std::uint32_t>(kVideoMemoryBytes / page - 1, 255) : 0);
+  block[29] = static_cast<std::uint8_t>(
+      page ? std::min<std::uint32_t>(kVideoMemoryBytes / page - 1, 255) : 0);
   block[30] = 1;
-  const std::uint8_t layout[8] = {colour.red_size,  colour.red_at,  colour.green_size, colour.green_at,
-                                  colour.blue_size, colour.blue_at, colour.rsvd_size,  colour.rsvd_at};
+  const std::uint8_t layout[8] = {colour.red_size,  colour.red_at,    colour.green_size,
+                                  colour.green_at,  colour.blue_size, colour.blue_at,
+                                  colour.rsvd_size, colour.rsvd_at};
   std::memcpy(block + 31, layout, sizeof layout);
   put32(block + 40, mode->physical);
   r.eax = with_low16(r.eax, kVbeDone);
@@ -135,7 +139,8 @@ void set_vbe_mode(Machine& machine, RealModeCall& r) {
   state.scan_line_pixels = std::max(mode->scan_line_pixels, mode->width);
   state.start_pixel = 0;
   state.start_line = 0;
-  if (!(bx & kDontClearMemory)) std::fill(machine.video_memory.begin(), machine.video_memory.end(), 0);
+  if (!(bx & kDontClearMemory))
+    std::fill(machine.video_memory.begin(), machine.video_memory.end(), 0);
   if (!display_mode_changed(machine)) {
     state = before;
     r.eax = with_low16(r.eax, kVbeFailed);
@@ -167,7 +172,8 @@ void scan_line_length(Machine& machine, RealModeCall& r) {
     }
     state.scan_line_pixels = static_cast<std::uint16_t>(pixels);
   } else if (sub == 3) {
-    const std::uint32_t max_pixels = std::min<std::uint32_t>(kVideoMemoryBytes / state.mode.height / bytes, 0xFFFF / bytes);
+    const std::uint32_t max_pixels =
+        std::min<std::uint32_t>(kVideoMemoryBytes / state.mode.height / bytes, 0xFFFF / bytes);
     r.ebx = with_low16(r.ebx, max_pixels * bytes);
     r.ecx = with_low16(r.ecx, max_pixels);
     r.eax = with_low16(r.eax, kVbeDone);
@@ -198,8 +204,9 @@ void display_start(Machine& machine, RealModeCall& r) {
   }
   const std::uint32_t pixel = static_cast<std::uint16_t>(r.ecx);
   const std::uint32_t line = static_cast<std::uint16_t>(r.edx);
-  const std::uint64_t last = static_cast<std::uint64_t>(line + state.mode.height) * pitch_of(state) +
-                             static_cast<std::uint64_t>(pixel) * bios_bytes_per_pixel(state.mode.bits);
+  const std::uint64_t last =
+      static_cast<std::uint64_t>(line + state.mode.height) * pitch_of(state) +
+      static_cast<std::uint64_t>(pixel) * bios_bytes_per_pixel(state.mode.bits);
   if (pixel + state.mode.width > state.scan_line_pixels || last > kVideoMemoryBytes) {
     r.eax = with_low16(r.eax, kVbeFailed);
     return;
@@ -213,7 +220,8 @@ void display_start(Machine& machine, RealModeCall& r) {
 bool rom_put(Machine& machine, std::uint32_t& cursor, const void* data, std::uint32_t size,
              std::uint16_t& offset) {
   if (cursor + size > 0x10000) return false;
-  std::memcpy(machine.dpmi.memory.data() + real_flat_address(kVideoRomSegment, 0) + cursor, data, size);
+  std::memcpy(machine.dpmi.memory.data() + real_flat_address(kVideoRomSegment, 0) + cursor, data,
+              size);
   offset = static_cast<std::uint16_t>(cursor);
   cursor += size;
   return true;
@@ -221,7 +229,8 @@ bool rom_put(Machine& machine, std::uint32_t& cursor, const void* data, std::uin
 bool rom_put_string(Machine& machine, std::uint32_t& cursor, std::string_view text,
                     std::uint16_t& offset) {
   std::string terminated(text);
-  return rom_put(machine, cursor, terminated.c_str(), static_cast<std::uint32_t>(terminated.size() + 1), offset);
+  return rom_put(machine, cursor, terminated.c_str(),
+                 static_cast<std::uint32_t>(terminated.size() + 1), offset);
 }
 
 }  // namespace
@@ -252,7 +261,8 @@ bool bios_install(Machine& machine) {
   std::uint32_t cursor = kRomDataStart;
   BiosState& state = machine.bios;
   const BiosConfig& config = machine.config;
-  return rom_put(machine, cursor, list.data(), static_cast<std::uint32_t>(list.size()), state.rom_mode_list) &&
+  return rom_put(machine, cursor, list.data(), static_cast<std::uint32_t>(list.size()),
+                 state.rom_mode_list) &&
          rom_put_string(machine, cursor, config.oem, state.rom_oem) &&
          rom_put_string(machine, cursor, config.vendor, state.rom_vendor) &&
          rom_put_string(machine, cursor, config.product, state.rom_product) &&

@@ -6,8 +6,12 @@
 
 namespace {
 
-constexpr std::uint8_t expand5(std::uint32_t v) { return static_cast<std::uint8_t>(v << 3 | v >> 2); }
-constexpr std::uint8_t expand6(std::uint32_t v) { return static_cast<std::uint8_t>(v << 2 | v >> 4); }
+constexpr std::uint8_t expand5(std::uint32_t v) {
+  return static_cast<std::uint8_t>(v << 3 | v >> 2);
+}
+constexpr std::uint8_t expand6(std::uint32_t v) {
+  return static_cast<std::uint8_t>(v << 2 | v >> 4);
+}
 
 // One display row in the mode's format to Pixel32, fourth byte 0: the monitor never sees it.
 void read_row(const std::uint8_t* row, int bits, std::span<Pixel32> out) {

@@ -77,7 +77,8 @@ DisplayWindow* open_window(DisplaySession& session, int width, int height) {
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   // No vsync: presenting must never hold up the frame loop; refreshes are paced by the clock.
   if (w->window) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_ACCELERATED);
-  if (w->window && !w->renderer) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+  if (w->window && !w->renderer)
+    w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
   if (!w->renderer || !make_texture(*w, width, height)) {
     destroy(w);
     return nullptr;
@@ -91,7 +92,8 @@ DisplayWindow* open_window(DisplaySession& session, int width, int height) {
 
 void refresh(Machine& machine, DisplayWindow& w) {
   if (!display_read_picture(machine, w.picture)) return;
-  SDL_UpdateTexture(w.texture, nullptr, w.picture.data(), w.width * static_cast<int>(sizeof(Pixel32)));
+  SDL_UpdateTexture(w.texture, nullptr, w.picture.data(),
+                    w.width * static_cast<int>(sizeof(Pixel32)));
   SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
   SDL_RenderClear(w.renderer);
   SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
@@ -173,5 +175,6 @@ void display_pump(Machine& machine, bool force) {
       default: break;
     }
   }
-  if (force || SDL_GetPerformanceCounter() - w.last_refresh >= w.refresh_period) refresh(machine, w);
+  if (force || SDL_GetPerformanceCounter() - w.last_refresh >= w.refresh_period)
+    refresh(machine, w);
 }

@@ -8,7 +8,7 @@
 
 struct Machine;
 
-inline constexpr std::uint32_t kRealMemoryBytes = 0x100000;  // the 1 MiB a real-mode address reaches
+inline constexpr std::uint32_t kRealMemoryBytes = 0x100000;  // what a real-mode address reaches
 inline constexpr std::uint16_t kFirstFreeSegment = 0x1000;   // below: DOS, drivers and the program
 inline constexpr std::uint16_t kConventionalTop = 0xA000;    // above: video memory and ROMs
 
@@ -69,7 +69,7 @@ constexpr std::uint32_t real_far_pointer_flat(std::uint32_t far_pointer) {
                            static_cast<std::uint16_t>(far_pointer));
 }
 
-// 0100h: a block of the given number of paragraphs, or false (the memory is used up, or none asked).
+// 0100h: a block of that many paragraphs; false when memory is used up or none was asked for.
 bool dpmi_allocate_dos_memory(Dpmi& dpmi, std::uint16_t paragraphs, DosBlock& block);
 // 0101h: frees the block with that selector; false when no such block is allocated.
 bool dpmi_free_dos_memory(Dpmi& dpmi, std::uint16_t selector);

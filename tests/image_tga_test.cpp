@@ -20,9 +20,9 @@ std::unique_ptr<FrameBuffer> test_frame() {
   auto frame = std::make_unique<FrameBuffer>();
   for (int y = 0; y < kFrameHeight; ++y)
     for (int x = 0; x < kFrameWidth; ++x)
-      (*frame)[y * kFrameWidth + x] =
-          pixel_rgb(static_cast<std::uint8_t>(x * 255 / 639), static_cast<std::uint8_t>(y * 255 / 399),
-                    static_cast<std::uint8_t>((x * 7 + y * 13) ^ (x >> 3)), 0xAB);
+      (*frame)[y * kFrameWidth + x] = pixel_rgb(
+          static_cast<std::uint8_t>(x * 255 / 639), static_cast<std::uint8_t>(y * 255 / 399),
+          static_cast<std::uint8_t>((x * 7 + y * 13) ^ (x >> 3)), 0xAB);
   return frame;
 }
 
@@ -45,7 +45,9 @@ TEST(TgaScreenshot, FileLayoutIsBottomLeftOriginBlueFirst) {
   ASSERT_EQ(save_screenshot(shots, *frame), 1);
   const std::vector<std::uint8_t> bytes = file_bytes(dir / "dezaza1.tga");
   ASSERT_EQ(bytes.size(), 768018u);
-  const std::uint8_t header[kTgaHeaderBytes] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x02, 0x90, 0x01, 24, 0x00};
+  // True colour, no colour map, origin 0,0, 640 x 400, 24 bits, bottom-left origin.
+  const std::uint8_t header[kTgaHeaderBytes] = {
+      0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x02, 0x90, 0x01, 24, 0x00};
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + kTgaHeaderBytes),
             std::vector<std::uint8_t>(std::begin(header), std::end(header)));
   // Record n of the body is pixel (n % 640, 399 - n / 640), blue, green, red; no fourth byte.
@@ -156,7 +158,8 @@ TEST(TgaRead, RefusesMissingAndTruncatedFilesWithTheirMessages) {
     const char* what;
     std::vector<std::uint8_t> bytes;
   };
-  const std::vector<std::uint8_t> two_by_two = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
+  const std::vector<std::uint8_t> two_by_two = {
+      0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
   std::vector<std::uint8_t> one_short = two_by_two;
   one_short.resize(18 + 11, 9);
   std::vector<std::uint8_t> huge = two_by_two;
@@ -175,7 +178,9 @@ TEST(TgaRead, RefusesMissingAndTruncatedFilesWithTheirMessages) {
     const std::string path = write_temp_file("bad.tga", c.bytes).string();
     testing::internal::CaptureStderr();
     EXPECT_EQ(tga_read(path.c_str(), image), 0) << c.what;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Read error, " + path + " file appears truncated.\n") << c.what;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Read error, " + path + " file appears truncated.\n")
+        << c.what;
   }
 }
 

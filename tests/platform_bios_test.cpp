@@ -11,8 +11,8 @@
 
 namespace {
 
-RealModeCall int10(Machine& machine, std::uint32_t eax, std::uint32_t ebx = 0, std::uint32_t ecx = 0,
-                   std::uint16_t es = 0) {
+RealModeCall int10(Machine& machine, std::uint32_t eax, std::uint32_t ebx = 0,
+                   std::uint32_t ecx = 0, std::uint16_t es = 0) {
   RealModeCall r{};
   r.eax = eax;
   r.ebx = ebx;
@@ -23,7 +23,9 @@ RealModeCall int10(Machine& machine, std::uint32_t eax, std::uint32_t ebx = 0, s
 }
 
 std::uint16_t ax(const RealModeCall& r) { return static_cast<std::uint16_t>(r.eax); }
-std::uint32_t read32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24; }
+std::uint32_t read32(const std::uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
 
 // A conventional memory block to hand the BIOS, as a caller would.
 DosBlock block_for(Machine& machine) {
@@ -37,8 +39,8 @@ TEST(BiosUsualModes, OfferAllOrOnlyTheChosenTrueColourDepth) {
     int only_bits;
     bool has16, has24, has32;
   };
-  for (const Case c : {Case{0, true, true, true}, Case{16, true, false, false}, Case{24, false, true, false},
-                       Case{32, false, false, true}}) {
+  for (const Case c : {Case{0, true, true, true}, Case{16, true, false, false},
+                       Case{24, false, true, false}, Case{32, false, false, true}}) {
     bool has[33] = {};
     int eight = 0, fifteen = 0;
     for (const BiosMode& m : bios_usual_modes(c.only_bits)) {
@@ -69,11 +71,13 @@ TEST(BiosControllerInfo, FarPointersReachTheRomData) {
     EXPECT_EQ(ax(r), 0x004F);
     EXPECT_EQ(std::memcmp(block.flat, "VESA", 4), 0);
     const auto string_at = [&](int offset) {
-      return reinterpret_cast<const char*>(machine->dpmi.memory.data() + real_far_pointer_flat(read32(block.flat + offset)));
+      return reinterpret_cast<const char*>(machine->dpmi.memory.data() +
+                                           real_far_pointer_flat(read32(block.flat + offset)));
     };
     EXPECT_EQ(read32(block.flat + 6) >> 16, kVideoRomSegment);
     EXPECT_STREQ(string_at(6), "OEM");
-    const std::uint8_t* list = machine->dpmi.memory.data() + real_far_pointer_flat(read32(block.flat + 14));
+    const std::uint8_t* list =
+        machine->dpmi.memory.data() + real_far_pointer_flat(read32(block.flat + 14));
     for (const BiosMode& m : config.modes) {
       EXPECT_EQ(list[0] | list[1] << 8, m.number);
       list += 2;

@@ -37,9 +37,10 @@ TEST(DisplayMemory, ReadsEachFormatBackAsPixel32) {
   for (const Case& c : cases) {
     std::unique_ptr<Machine> machine = machine_create_memory();
     set_mode(*machine, c.mode);
-    const std::size_t bytes = c.bytes.size() == 4 ? 4 : c.bytes.size() == 3 ? 3 : c.bytes.size() == 2 ? 2 : 1;
+    const std::size_t bytes = c.bytes.size();  // one pixel
     const std::size_t at = (7 * 640 + 5) * bytes;
-    std::copy(c.bytes.begin(), c.bytes.end(), machine->video_memory.begin() + static_cast<std::ptrdiff_t>(at));
+    std::copy(c.bytes.begin(), c.bytes.end(),
+              machine->video_memory.begin() + static_cast<std::ptrdiff_t>(at));
     std::vector<Pixel32> shown(640 * 480, 1);
     ASSERT_TRUE(display_read_picture(*machine, shown));
     EXPECT_EQ(shown[7 * 640 + 5], c.shown) << std::hex << c.mode;

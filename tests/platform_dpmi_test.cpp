@@ -77,7 +77,8 @@ TEST(DpmiSimulateInterrupt, ReachesOnlyTheVideoBios) {
 
 TEST(DpmiPhysicalMapping, MapsOnlyTheAdapterMemoryOfTheModeSet) {
   std::unique_ptr<Machine> machine = machine_create_memory();
-  EXPECT_EQ(dpmi_map_physical(*machine, kDefaultFrameBufferPhysical, 0x1000), nullptr);  // text mode
+  // In text mode the adapter decodes no frame buffer.
+  EXPECT_EQ(dpmi_map_physical(*machine, kDefaultFrameBufferPhysical, 0x1000), nullptr);
   RealModeCall set{};
   set.eax = 0x4F02;
   set.ebx = 0x4111;
@@ -87,7 +88,8 @@ TEST(DpmiPhysicalMapping, MapsOnlyTheAdapterMemoryOfTheModeSet) {
   EXPECT_EQ(whole, machine->video_memory.data());
   std::uint8_t* part = dpmi_map_physical(*machine, kDefaultFrameBufferPhysical + 0x10000, 0x100);
   EXPECT_EQ(part, machine->video_memory.data() + 0x10000);
-  EXPECT_EQ(dpmi_map_physical(*machine, kDefaultFrameBufferPhysical + 1, kVideoMemoryBytes), nullptr);
+  EXPECT_EQ(dpmi_map_physical(*machine, kDefaultFrameBufferPhysical + 1, kVideoMemoryBytes),
+            nullptr);
   EXPECT_EQ(dpmi_map_physical(*machine, kDefaultFrameBufferPhysical - 1, 2), nullptr);
   EXPECT_EQ(dpmi_map_physical(*machine, 0xFFFFFFFF, 2), nullptr);
   EXPECT_EQ(machine->dpmi.mappings.size(), 2u);

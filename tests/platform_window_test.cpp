@@ -25,8 +25,9 @@ constexpr int kScreenHeight = 1200;
 constexpr char kShotsVariable[] = "DIMSK_WINDOW_SHOTS";
 
 // Full-intensity bars and one mid grey: every one of them survives a 5:6:5 display unchanged.
-constexpr Pixel32 kBars[8] = {pixel_rgb(255, 255, 255), pixel_rgb(255, 255, 0), pixel_rgb(0, 255, 255),
-                              pixel_rgb(0, 255, 0),     pixel_rgb(255, 0, 255), pixel_rgb(255, 0, 0),
+constexpr Pixel32 kBars[8] = {pixel_rgb(255, 255, 255), pixel_rgb(255, 255, 0),
+                              pixel_rgb(0, 255, 255),   pixel_rgb(0, 255, 0),
+                              pixel_rgb(255, 0, 255),   pixel_rgb(255, 0, 0),
                               pixel_rgb(0, 0, 255),     pixel_rgb(0x84, 0x82, 0x84)};
 
 struct Shot {
@@ -132,7 +133,8 @@ void push_key(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
 // Runs only inside the Xvfb session the next test starts.
 TEST(DisplayWindowUnderX, ShowsColourBarsAtEachDepthAndFollowsKeys) {
   const char* shots = std::getenv(kShotsVariable);
-  if (!shots) GTEST_SKIP() << "runs inside the Xvfb session of DisplayWindow.ShowsTheFrameUnderXvfb";
+  if (!shots)
+    GTEST_SKIP() << "runs inside the Xvfb session of DisplayWindow.ShowsTheFrameUnderXvfb";
   std::unique_ptr<Machine> machine = machine_create_window();
   ASSERT_TRUE(machine);
   FrameBuffer frame;

@@ -46,8 +46,11 @@ TEST(Present, WritesTheFourHundredLinesBelowTheBandOnly) {
     EXPECT_EQ(presentation.presented_frames, 1);
     const std::size_t top = static_cast<std::size_t>(40) * 640 * bytes;
     const std::size_t end = top + static_cast<std::size_t>(kFramePixels) * bytes;
-    EXPECT_TRUE(std::all_of(screen.begin(), screen.begin() + top, [](auto b) { return b == kGuard; })) << bits;
-    EXPECT_TRUE(std::all_of(screen.begin() + end, screen.end(), [](auto b) { return b == kGuard; })) << bits;
+    EXPECT_TRUE(std::all_of(screen.begin(), screen.begin() + top, [](auto b) {
+      return b == kGuard;
+    })) << bits;
+    EXPECT_TRUE(std::all_of(screen.begin() + end, screen.end(), [](auto b) { return b == kGuard; }))
+        << bits;
     for (int i = 0; i < kFramePixels; ++i) {
       const std::uint8_t* d = screen.data() + top + static_cast<std::size_t>(i) * bytes;
       const Pixel32 p = frame[i];
@@ -56,7 +59,8 @@ TEST(Present, WritesTheFourHundredLinesBelowTheBandOnly) {
       } else if (bits == 24) {
         ASSERT_TRUE(d[0] == pixel_blue(p) && d[1] == pixel_green(p) && d[2] == pixel_red(p)) << i;
       } else {
-        const int word = (pixel_red(p) & 0xF8) << 8 | (pixel_green(p) & 0xFC) << 3 | pixel_blue(p) >> 3;
+        const int word =
+            (pixel_red(p) & 0xF8) << 8 | (pixel_green(p) & 0xFC) << 3 | pixel_blue(p) >> 3;
         ASSERT_EQ(d[0] | d[1] << 8, word) << i;
       }
     }
@@ -78,8 +82,8 @@ TEST(Present, UnknownDepthWritesNothingButCounts) {
 TEST(Present, MemoryDisplayShowsTheSamePictureAtEachDepth) {
   FrameBuffer frame;
   // Colours a 5:6:5 display shows exactly: their low bits repeat their high bits.
-  const Pixel32 colours[] = {pixel_rgb(0, 0, 0), pixel_rgb(255, 255, 255), pixel_rgb(0x84, 0x82, 0x10),
-                             pixel_rgb(0x21, 0xC3, 0xFF)};
+  const Pixel32 colours[] = {pixel_rgb(0, 0, 0), pixel_rgb(255, 255, 255),
+                             pixel_rgb(0x84, 0x82, 0x10), pixel_rgb(0x21, 0xC3, 0xFF)};
   for (int i = 0; i < kFramePixels; ++i) frame[i] = colours[(i / 640 / 50 + i % 640 / 80) % 4];
   for (int bits : {32, 24, 16}) {
     std::unique_ptr<Machine> machine = machine_create_memory(bits);

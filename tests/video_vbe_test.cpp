@@ -256,7 +256,8 @@ TEST(VbeControllerInfo, VersionRulesForTheVbe2StringsAndTheOemQuirk) {
 // The list and the four strings share 1024 bytes: exactly full is fine, one byte more fails.
 TEST(VbeControllerInfo, FailsWhenTheListAndStringsOverflowTheArea) {
   std::vector<BiosMode> modes;
-  for (std::uint16_t i = 0; i < 400; ++i) modes.push_back(mode(static_cast<std::uint16_t>(0x200 + i), 320, 200, 8));
+  for (std::uint16_t i = 0; i < 400; ++i)
+    modes.push_back(mode(static_cast<std::uint16_t>(0x200 + i), 320, 200, 8));
   // 802 bytes of list, 3 vendor strings of 2 bytes each: the OEM string gets the rest.
   const std::size_t room = kVbeInfoAreaBytes - 802 - 6;
   for (std::size_t extra : {0u, 1u}) {
@@ -270,7 +271,8 @@ TEST(VbeControllerInfo, FailsWhenTheListAndStringsOverflowTheArea) {
     EXPECT_EQ(vbe_get_controller_info(vbe) != nullptr, extra == 0) << extra;
     expect_no_block_left(*machine);
   }
-  std::unique_ptr<Machine> long_list = machine_with(std::vector<BiosMode>(600, mode(0x111, 640, 480, 16)));
+  std::unique_ptr<Machine> long_list =
+      machine_with(std::vector<BiosMode>(600, mode(0x111, 640, 480, 16)));
   Vbe vbe{long_list.get()};
   EXPECT_EQ(vbe_get_controller_info(vbe), nullptr);
   EXPECT_EQ(vbe_set_mode(vbe, 640, 480, 16), nullptr);
@@ -287,7 +289,8 @@ TEST(VbeModeInfo, CopiesTheBlockOrFails) {
   EXPECT_EQ(block[20] | block[21] << 8, 480);
   EXPECT_EQ(block[25], 24);
   EXPECT_EQ(block[16] | block[17] << 8, 640 * 3);  // bytes per scan line
-  const std::uint32_t physical = block[40] | block[41] << 8 | block[42] << 16 | static_cast<std::uint32_t>(block[43]) << 24;
+  const std::uint32_t physical =
+      block[40] | block[41] << 8 | block[42] << 16 | static_cast<std::uint32_t>(block[43]) << 24;
   EXPECT_EQ(physical, kDefaultFrameBufferPhysical);
   EXPECT_EQ(vbe_get_mode_info(vbe, 0x120, block), 0);
   expect_no_block_left(*machine);

@@ -24,7 +24,8 @@ void convert_to_565(std::span<const Pixel32> source, std::uint8_t* destination) 
   std::uint8_t* __restrict out = destination;
   for (std::size_t i = 0; i < source.size(); ++i) {
     const Pixel32 p = in[i];
-    const std::uint16_t word = static_cast<std::uint16_t>((p >> 8 & 0xF800) | (p >> 5 & 0x07E0) | (p >> 3 & 0x001F));
+    const std::uint16_t word =
+        static_cast<std::uint16_t>((p >> 8 & 0xF800) | (p >> 5 & 0x07E0) | (p >> 3 & 0x001F));
     std::memcpy(out + 2 * i, &word, 2);
   }
 }

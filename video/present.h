@@ -18,7 +18,9 @@ struct Presentation {
 };
 
 // Bytes of kFrameWidth display pixels at a depth, and the centring offset that goes with it.
-constexpr std::int32_t present_line_bytes(int display_bits) { return display_bits / 8 * kFrameWidth; }
+constexpr std::int32_t present_line_bytes(int display_bits) {
+  return display_bits / 8 * kFrameWidth;
+}
 constexpr std::int32_t present_top_offset(int display_bits) {
   return kPresentTopLines * present_line_bytes(display_bits);
 }

@@ -108,8 +108,10 @@ bool read_controller_info(Vbe& vbe, const DosBlock& block) {
   if (!info.oem_string) return false;
   if (info.version >= kVersion20) {
     info.vendor_name = area_copy_string(area, read32(b + kInfoVendor));
-    info.product_name = info.vendor_name ? area_copy_string(area, read32(b + kInfoProduct)) : nullptr;
-    info.product_revision = info.product_name ? area_copy_string(area, read32(b + kInfoRevision)) : nullptr;
+    info.product_name =
+        info.vendor_name ? area_copy_string(area, read32(b + kInfoProduct)) : nullptr;
+    info.product_revision =
+        info.product_name ? area_copy_string(area, read32(b + kInfoRevision)) : nullptr;
   } else {
     info.vendor_name = info.product_name = info.product_revision = area_empty_string(area);
   }
@@ -132,7 +134,8 @@ VbeInfo* vbe_get_controller_info(Vbe& vbe) {
   return ok ? &vbe.info : nullptr;
 }
 
-int vbe_get_mode_info(Vbe& vbe, std::uint16_t mode, std::span<std::uint8_t, kVbeModeInfoBytes> destination) {
+int vbe_get_mode_info(Vbe& vbe, std::uint16_t mode,
+                      std::span<std::uint8_t, kVbeModeInfoBytes> destination) {
   if (!vbe_get_controller_info(vbe)) return 0;
   DosBlock block;
   if (!dpmi_allocate_dos_memory(vbe.machine->dpmi, kTransferParagraphs, block)) return 0;
@@ -161,7 +164,8 @@ VideoMode* vbe_set_mode(Vbe& vbe, std::int32_t width, std::int32_t height, std::
     // The first match is the only one tried.
     const RealModeCall set = video_interrupt(machine, 0x4F02, number | kVbeLinearFrameBuffer);
     if (!supported(set) || (set.eax >> 8 & 0xFF) != 0) break;
-    std::uint8_t* mapped = dpmi_map_physical(machine, read32(mode_info + kModePhysBase), kVbeMappedBytes);
+    std::uint8_t* mapped =
+        dpmi_map_physical(machine, read32(mode_info + kModePhysBase), kVbeMappedBytes);
     if (!mapped) break;
     vbe.mapped = mapped;
     // Rows are assumed to lie width pixels apart from here on, whatever the BIOS answers.
@@ -185,7 +189,9 @@ void vbe_restore_text_mode(Vbe& vbe) {
 }
 
 int vbe_set_scan_line_length(Vbe& vbe, std::int32_t pixels) {
-  return supported(video_interrupt(*vbe.machine, 0x4F06, 0, static_cast<std::uint32_t>(pixels))) ? 1 : 0;
+  return supported(video_interrupt(*vbe.machine, 0x4F06, 0, static_cast<std::uint32_t>(pixels)))
+             ? 1
+             : 0;
 }
 
 std::int32_t vbe_get_scan_line_length(Vbe& vbe) {

@@ -51,11 +51,13 @@ struct Vbe {
   std::uint8_t* mapped = nullptr;   // the linear address the mapping returned, for the restore
 };
 
-inline constexpr std::uint32_t kVbeMappedBytes = 0x3FFFFF;  // what the mode set maps, whatever the mode
+// What the mode set maps, whatever the mode needs: 4 MiB less one byte.
+inline constexpr std::uint32_t kVbeMappedBytes = 0x3FFFFF;
 
 VbeInfo* vbe_get_controller_info(Vbe& vbe);
 // Copies the mode's 256-byte information block to destination; 1 on success, else 0.
-int vbe_get_mode_info(Vbe& vbe, std::uint16_t mode, std::span<std::uint8_t, kVbeModeInfoBytes> destination);
+int vbe_get_mode_info(Vbe& vbe, std::uint16_t mode,
+                      std::span<std::uint8_t, kVbeModeInfoBytes> destination);
 // The first listed mode of exactly that size and depth, set with its linear frame buffer; null when
 // no mode matches, a query fails, the BIOS refuses the first match, or a mode is set already.
 VideoMode* vbe_set_mode(Vbe& vbe, std::int32_t width, std::int32_t height, std::uint8_t bits);

@@ -22,7 +22,8 @@ void BM_present_frame(benchmark::State& state) {
     benchmark::DoNotOptimize(screen.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * kFramePixels * static_cast<std::int64_t>(sizeof(Pixel32)));
+  state.SetBytesProcessed(state.iterations() * kFramePixels *
+                          static_cast<std::int64_t>(sizeof(Pixel32)));
 }
 BENCHMARK(BM_present_frame)->Arg(32)->Arg(24)->Arg(16);
 
