@@ -184,9 +184,12 @@ TEST(DisplayWindowUnderX, ShowsColourBarsAtEachDepthAndFollowsKeys) {
   Vbe vbe{machine.get()};
   ASSERT_TRUE(vbe_set_mode(vbe, 640, 480, 32));
   push_key(SDLK_s);
+  push_key(SDLK_s, KMOD_LSHIFT);  // a capital is another key to the program
+  push_key(SDLK_F1);              // no console byte
   push_key(SDLK_ESCAPE);
   ASSERT_TRUE(console_key_waiting(*machine));
   EXPECT_EQ(console_read_key(*machine), 's');
+  EXPECT_EQ(console_read_key(*machine), 'S');
   EXPECT_EQ(console_read_key(*machine), kKeyEscape);
   EXPECT_FALSE(console_key_waiting(*machine));
   SDL_Event quit{};
