@@ -53,19 +53,28 @@ void read_row(const std::uint8_t* row, int bits, std::span<Pixel32> out) {
 
 }  // namespace
 
-bool display_read_picture(const Machine& machine, std::span<Pixel32> picture) {
+bool display_view(const Machine& machine, DisplayView& view) {
   const BiosState& state = machine.bios;
   if (!state.graphics) return false;
   const std::size_t width = state.mode.width;
   const std::size_t height = state.mode.height;
-  if (picture.size() != width * height) return false;
   const std::size_t bytes = static_cast<std::size_t>(bios_bytes_per_pixel(state.mode.bits));
   const std::size_t pitch = static_cast<std::size_t>(state.scan_line_pixels) * bytes;
   const std::size_t start = state.start_line * pitch + state.start_pixel * bytes;
   // The BIOS keeps every accepted scan line length and display start inside the adapter memory.
-  if (start + (height - 1) * pitch + width * bytes > machine.video_memory.size()) return false;
-  for (std::size_t y = 0; y < height; ++y)
-    read_row(machine.video_memory.data() + start + y * pitch, state.mode.bits,
-             picture.subspan(y * width, width));
+  if (height == 0 || start + (height - 1) * pitch + width * bytes > machine.video_memory.size())
+    return false;
+  view = {machine.video_memory.data() + start, pitch, state.mode.width, state.mode.height,
+          state.mode.bits};
+  return true;
+}
+
+bool display_read_picture(const Machine& machine, std::span<Pixel32> picture) {
+  DisplayView view;
+  if (!display_view(machine, view)) return false;
+  const std::size_t width = static_cast<std::size_t>(view.width);
+  if (picture.size() != width * static_cast<std::size_t>(view.height)) return false;
+  for (std::size_t y = 0; y < static_cast<std::size_t>(view.height); ++y)
+    read_row(view.first + y * view.pitch, view.bits, picture.subspan(y * width, width));
   return true;
 }

@@ -36,6 +36,15 @@ bool display_mode_changed(Machine& machine);
 // (every time when force). Never waits. Without a window it does nothing.
 void display_pump(Machine& machine, bool force = false);
 
+// What the monitor scans: the first shown pixel in adapter memory and the distance between lines.
+struct DisplayView {
+  const std::uint8_t* first = nullptr;
+  std::size_t pitch = 0;  // bytes from one shown line to the next
+  int width = 0, height = 0, bits = 0;
+};
+// False in text mode.
+bool display_view(const Machine& machine, DisplayView& view);
+
 // The picture on show, as Pixel32, row-major, in the mode's width x height (picture must hold
 // exactly that many pixels). Honours the scan line length and the display start; 8-bit modes come
 // out as grey levels of their index. False in text mode or when the size does not match.

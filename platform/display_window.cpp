@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "platform/console.h"
@@ -15,7 +16,8 @@ struct DisplayWindow {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int width = 0, height = 0;     // of the mode, and so of the texture
-  std::vector<Pixel32> picture;  // the adapter memory converted for the texture
+  int bits = 0;                  // of the mode
+  std::vector<Pixel32> picture;  // 8-bit modes only: their indices as grey levels
   Uint64 last_refresh = 0;       // SDL performance counter at the last refresh
   Uint64 refresh_period = 0;     // performance counts per display refresh
   bool fullscreen = false;
@@ -52,24 +54,38 @@ void choose_scale_mode(DisplayWindow& w) {
   SDL_SetTextureScaleMode(w.texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
 }
 
-bool make_texture(DisplayWindow& w, int width, int height) {
+// The texture takes the adapter memory as it is, in the mode's own pixel format; only 8-bit
+// modes, which have no palette here, go through a conversion.
+Uint32 texture_format(int bits) {
+  switch (bits) {
+    case 24: return SDL_PIXELFORMAT_BGR24;   // bytes blue, green, red
+    case 16: return SDL_PIXELFORMAT_RGB565;
+    case 15: return SDL_PIXELFORMAT_RGB555;
+    default: return SDL_PIXELFORMAT_RGB888;  // 32 bits: blue, green, red, unused fourth byte
+  }
+}
+
+bool make_texture(DisplayWindow& w, int width, int height, int bits) {
   if (w.texture) SDL_DestroyTexture(w.texture);
-  w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+  w.texture = SDL_CreateTexture(w.renderer, texture_format(bits), SDL_TEXTUREACCESS_STREAMING,
                                 width, height);
   if (!w.texture) return false;
   w.width = width;
   w.height = height;
-  w.picture.assign(static_cast<std::size_t>(width) * height, 0);
+  w.bits = bits;
+  w.picture.assign(bits == 8 ? static_cast<std::size_t>(width) * height : 0, 0);
   // Logical size keeps the aspect ratio and letterboxes: pixels stay square at any window size.
   SDL_RenderSetLogicalSize(w.renderer, width, height);
   choose_scale_mode(w);
   return true;
 }
 
-DisplayWindow* open_window(DisplaySession& session, int width, int height) {
+using WindowHandle = std::unique_ptr<DisplayWindow, DisplayWindowDeleter>;
+
+WindowHandle open_window(DisplaySession& session, int width, int height, int bits) {
   if (!session.video_ready && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
   session.video_ready = true;
-  auto* w = new DisplayWindow;
+  WindowHandle w(new DisplayWindow);
   const int scale = first_scale(width, height);
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   w->window = SDL_CreateWindow("dimsk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -79,10 +95,7 @@ DisplayWindow* open_window(DisplaySession& session, int width, int height) {
   if (w->window) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_ACCELERATED);
   if (w->window && !w->renderer)
     w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
-  if (!w->renderer || !make_texture(*w, width, height)) {
-    destroy(w);
-    return nullptr;
-  }
+  if (!w->renderer || !make_texture(*w, width, height, bits)) return nullptr;
   SDL_DisplayMode mode;
   const int hz = SDL_GetWindowDisplayMode(w->window, &mode) == 0 && mode.refresh_rate > 0
                      ? mode.refresh_rate : kDefaultRefreshHz;
@@ -91,9 +104,15 @@ DisplayWindow* open_window(DisplaySession& session, int width, int height) {
 }
 
 void refresh(Machine& machine, DisplayWindow& w) {
-  if (!display_read_picture(machine, w.picture)) return;
-  SDL_UpdateTexture(w.texture, nullptr, w.picture.data(),
-                    w.width * static_cast<int>(sizeof(Pixel32)));
+  DisplayView view;
+  if (!display_view(machine, view)) return;
+  if (w.bits == 8) {
+    if (!display_read_picture(machine, w.picture)) return;
+    SDL_UpdateTexture(w.texture, nullptr, w.picture.data(),
+                      w.width * static_cast<int>(sizeof(Pixel32)));
+  } else {
+    SDL_UpdateTexture(w.texture, nullptr, view.first, static_cast<int>(view.pitch));
+  }
   SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
   SDL_RenderClear(w.renderer);
   SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
@@ -137,8 +156,9 @@ bool display_mode_changed(Machine& machine) {
     machine.window.reset();
     return true;
   }
-  if (machine.window) return make_texture(*machine.window, state.mode.width, state.mode.height);
-  machine.window.reset(open_window(machine.session, state.mode.width, state.mode.height));
+  const BiosMode& mode = state.mode;
+  if (machine.window) return make_texture(*machine.window, mode.width, mode.height, mode.bits);
+  machine.window = open_window(machine.session, mode.width, mode.height, mode.bits);
   if (!machine.window) {
     std::fprintf(stderr, "display: cannot open a window: %s\n", SDL_GetError());
     return false;

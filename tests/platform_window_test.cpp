@@ -83,7 +83,15 @@ Box lit_box(const Shot& shot, int wx, int wy, int ww, int wh) {
 
 // The lit part must be the 640 x 400 picture, scaled like the 640 x 480 display to fit the window
 // with square pixels and centred in it, with each bar's colour at its centre.
-void expect_bars(const Shot& shot, SDL_Window* window, const char* what) {
+// Channel by channel within tolerance: the renderer widens 5- and 6-bit fields its own way.
+bool near_colour(Pixel32 seen, Pixel32 wanted, int tolerance) {
+  const auto close = [tolerance](int a, int b) { return std::abs(a - b) <= tolerance; };
+  return close(pixel_red(seen), pixel_red(wanted)) &&
+         close(pixel_green(seen), pixel_green(wanted)) &&
+         close(pixel_blue(seen), pixel_blue(wanted));
+}
+
+void expect_bars(const Shot& shot, SDL_Window* window, int bits, const char* what) {
   ASSERT_EQ(shot.width, kScreenWidth);
   ASSERT_EQ(shot.height, kScreenHeight);
   int wx = 0, wy = 0, ww = 0, wh = 0;
@@ -105,7 +113,9 @@ void expect_bars(const Shot& shot, SDL_Window* window, const char* what) {
   const int y = (box.top + box.bottom) / 2;
   for (int bar = 0; bar < 8; ++bar) {
     const int x = box.left + static_cast<int>((bar * 80 + 40) * scale);
-    EXPECT_EQ(shot.at(x, y), kBars[bar]) << what << " bar " << bar;
+    const int tolerance = bits == 16 ? 2 : 0;
+    EXPECT_TRUE(near_colour(shot.at(x, y), kBars[bar], tolerance))
+        << what << " bar " << bar << std::hex << ": " << shot.at(x, y) << " for " << kBars[bar];
   }
 }
 
@@ -150,18 +160,18 @@ TEST(DisplayWindowUnderX, ShowsColourBarsAtEachDepthAndFollowsKeys) {
     SDL_Window* window = the_window();
     ASSERT_TRUE(window);
     const std::string name = std::string(shots) + "/window_" + std::to_string(bits) + ".png";
-    expect_bars(screenshot(*machine, name), window, name.c_str());
+    expect_bars(screenshot(*machine, name), window, bits, name.c_str());
     if (bits == 32) {
       // A wide window: pillars left and right, the 40-line bands scaled with the picture.
       SDL_SetWindowSize(window, 960, 600);
       const std::string wide = std::string(shots) + "/window_wide.png";
-      expect_bars(screenshot(*machine, wide), window, wide.c_str());
+      expect_bars(screenshot(*machine, wide), window, bits, wide.c_str());
       // Twice the size: whole multiples stay sharp, each bar edge falls between two pixels.
       SDL_SetWindowPosition(window, 0, 32);
       SDL_SetWindowSize(window, 1280, 960);
       const std::string twice = std::string(shots) + "/window_twice.png";
       const Shot sharp = screenshot(*machine, twice);
-      expect_bars(sharp, window, twice.c_str());
+      expect_bars(sharp, window, bits, twice.c_str());
       for (int bar = 1; bar < 8; ++bar) {
         EXPECT_EQ(sharp.at(bar * 160 - 1, 512), kBars[bar - 1]) << "left of edge " << bar;
         EXPECT_EQ(sharp.at(bar * 160, 512), kBars[bar]) << "right of edge " << bar;
