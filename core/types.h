@@ -17,6 +17,7 @@ inline constexpr int kFramePixels = kFrameWidth * kFrameHeight;  // 256,000
 inline constexpr std::int32_t kDepthEmpty = 2147483647;
 
 inline constexpr int kTextureSize = 256;  // textures are 256 x 256, coordinates wrap modulo 256
+inline constexpr int kTexturePixels = kTextureSize * kTextureSize;  // texel (s, t) at t * 256 + s
 
 constexpr std::uint8_t pixel_blue(Pixel32 p) { return static_cast<std::uint8_t>(p); }
 constexpr std::uint8_t pixel_green(Pixel32 p) { return static_cast<std::uint8_t>(p >> 8); }
