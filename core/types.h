@@ -37,6 +37,10 @@ using ConstPictureBuffer = std::span<const Pixel32>;
 // The off-screen 640 x 400 picture every scene draws into; rows are 640 pixels apart.
 using FrameBuffer = std::array<Pixel32, kFramePixels>;
 
+// A texture as the fillers read it: texel (s, t) at index t x 256 + s. The pictures behind
+// textures belong to their owner; this is only a view.
+using Texture = std::span<const Pixel32, kTexturePixels>;
+
 // Signed depths with the frame's layout; kDepthEmpty where nothing is drawn.
 using DepthBuffer = std::array<std::int32_t, kFramePixels>;
 

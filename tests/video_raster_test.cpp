@@ -1,0 +1,436 @@
+#include "video/raster.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Triangle = std::array<ScreenVertex, 3>;
+
+constexpr Pixel32 kCountOne = pixel_rgb(0, 0, 1);  // additive fills count coverage in blue
+
+ScreenVertex at(float x, float y, float z = 0.0f, float u = 0.0f, float v = 0.0f) {
+  return {x, y, z, u, v};
+}
+
+struct Canvas {
+  std::unique_ptr<FrameBuffer> frame = std::make_unique<FrameBuffer>();
+  std::unique_ptr<DepthBuffer> depth = std::make_unique<DepthBuffer>();
+  Canvas() { clear(); }
+  void clear() {
+    frame->fill(0);
+    depth->fill(kDepthEmpty);
+  }
+  Pixel32 pixel(int x, int y) const { return (*frame)[y * kFrameWidth + x]; }
+  std::int32_t depth_at(int x, int y) const { return (*depth)[y * kFrameWidth + x]; }
+};
+
+// How often fill_additive reached each pixel, read back from the blue channel. One canvas serves
+// every call, cleared each time.
+std::vector<int> coverage_of(const Triangle& t) {
+  static Canvas canvas;
+  canvas.clear();
+  fill_additive(t[0], t[1], t[2], kCountOne, *canvas.frame);
+  std::vector<int> count(kFramePixels);
+  for (int i = 0; i < kFramePixels; ++i) count[i] = pixel_blue((*canvas.frame)[i]);
+  return count;
+}
+
+// The triangle's cross-section with row y in exact arithmetic (float vertices are exact doubles):
+// the smallest and largest x of the edges that reach the row.
+struct Section {
+  double low = std::numeric_limits<double>::infinity();
+  double high = -std::numeric_limits<double>::infinity();
+};
+
+Section section_at(const Triangle& t, double y) {
+  Section s;
+  for (int i = 0; i < 3; ++i) {
+    const ScreenVertex& p = t[i];
+    const ScreenVertex& q = t[(i + 1) % 3];
+    if (p.y == q.y) continue;
+    if (y < std::min(p.y, q.y) || y > std::max(p.y, q.y)) continue;
+    const double x = p.x + (y - p.y) * (static_cast<double>(q.x) - p.x) / (q.y - p.y);
+    s.low = std::min(s.low, x);
+    s.high = std::max(s.high, x);
+  }
+  return s;
+}
+
+// The covering rule stated geometrically: a pixel centre (x, y) is covered when top <= y < bottom
+// and, on its row, low <= x < high. Whether a centre on an edge counts is decided here by these
+// half-open intervals alone, independently of how the fillers step their edges.
+std::vector<int> rule_coverage(const Triangle& t) {
+  std::vector<int> count(kFramePixels, 0);
+  const float top = std::min({t[0].y, t[1].y, t[2].y});
+  const float bottom = std::max({t[0].y, t[1].y, t[2].y});
+  for (int y = 0; y < kFrameHeight; ++y) {
+    if (y < top || y >= bottom) continue;
+    const Section s = section_at(t, y);
+    for (int x = 0; x < kFrameWidth; ++x) count[y * kFrameWidth + x] = s.low <= x && x < s.high;
+  }
+  return count;
+}
+
+// Distance in x from a pixel centre to the nearer end of its row's cross-section.
+double distance_to_section_end(const Triangle& t, int x, int y) {
+  const Section s = section_at(t, y);
+  return std::min(std::abs(x - s.low), std::abs(x - s.high));
+}
+
+TEST(Raster, SmallTrianglesCoverTheRowsTheRuleGives) {
+  struct Case {
+    const char* name;
+    Triangle triangle;
+    std::vector<int> row_lengths;  // from row 0 down; every run starts at column 0 here
+  };
+  const Case cases[] = {
+      {"right angle at the origin", {at(0, 0), at(4, 0), at(0, 4)}, {4, 3, 2, 1}},
+      {"the same, wound the other way", {at(0, 4), at(4, 0), at(0, 0)}, {4, 3, 2, 1}},
+      {"horizontal bottom, upper half only", {at(0, 0), at(0, 2), at(2, 2)}, {0, 1}},
+      {"all three on one row", {at(0, 1), at(5, 1), at(9, 1)}, {}},
+      {"middle vertex on the long edge", {at(0, 0), at(2, 2), at(4, 4)}, {}},
+      {"two vertices the same", {at(0, 0), at(0, 0), at(3, 3)}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<int> count = coverage_of(c.triangle);
+    for (int y = 0; y < kFrameHeight; ++y) {
+      const int expected = y < static_cast<int>(c.row_lengths.size()) ? c.row_lengths[y] : 0;
+      for (int x = 0; x < kFrameWidth; ++x) {
+        ASSERT_EQ(count[y * kFrameWidth + x], x < expected ? 1 : 0) << x << ", " << y;
+      }
+    }
+  }
+}
+
+// Vertices on a quarter-pixel grid, with every edge's height a power of two, make each step of
+// the fillers exact in float, so the result must match the rule pixel for pixel, including the
+// many centres that fall exactly on an edge or a vertex. Every vertex order is tried.
+TEST(Raster, TrianglesOnAnExactGridCoverExactlyTheCentresOfTheRule) {
+  std::mt19937 random(1234);
+  const auto quarter = [&](int max_quarters) {
+    return static_cast<float>(std::uniform_int_distribution<int>(0, max_quarters)(random)) / 4;
+  };
+  for (int trial = 0; trial < 150; ++trial) {
+    const int height_power = std::uniform_int_distribution<int>(0, 10)(random);
+    const float height = static_cast<float>(1 << height_power) / 4;  // 1/4 .. 256
+    const float top = quarter(static_cast<int>((kFrameHeight - height) * 4));
+    const int shape = std::uniform_int_distribution<int>(0, height_power > 0 ? 2 : 1)(random);
+    const float middle = shape == 0 ? top : shape == 1 ? top + height : top + height / 2;
+    Triangle t = {at(quarter(kFrameWidth * 4), top), at(quarter(kFrameWidth * 4), middle),
+                  at(quarter(kFrameWidth * 4), top + height)};
+    std::sort(t.begin(), t.end(), [](const ScreenVertex& p, const ScreenVertex& q) {
+      return p.x < q.x || (p.x == q.x && p.y < q.y);
+    });
+    const std::vector<int> rule = rule_coverage(t);
+    do {
+      const std::vector<int> count = coverage_of(t);
+      const auto mismatch = std::mismatch(count.begin(), count.end(), rule.begin());
+      ASSERT_TRUE(mismatch.first == count.end())
+          << "trial " << trial << ": pixel " << mismatch.first - count.begin() << " covered "
+          << *mismatch.first << " times, the rule says " << *mismatch.second << "; triangle ("
+          << t[0].x << ", " << t[0].y << ") (" << t[1].x << ", " << t[1].y << ") (" << t[2].x
+          << ", " << t[2].y << ")";
+    } while (std::next_permutation(t.begin(), t.end(), [](const ScreenVertex& p,
+                                                          const ScreenVertex& q) {
+      return p.x < q.x || (p.x == q.x && p.y < q.y);
+    }));
+  }
+}
+
+ScreenVertex random_vertex(std::mt19937& random) {
+  std::uniform_real_distribution<float> x(0.0f, static_cast<float>(kFrameWidth));
+  std::uniform_real_distribution<float> y(0.0f, static_cast<float>(kFrameHeight));
+  const float px = x(random);
+  const float py = y(random);
+  return at(px, py);
+}
+
+// For arbitrary float vertices the stepped edges drift by a few ulps, so only centres well away
+// from the ends of their row's cross-section are held to the rule.
+constexpr double kDriftMargin = 0.02;
+
+TEST(Raster, RandomTrianglesCoverTheCentresInsideThemAndNothingElse) {
+  std::mt19937 random(99);
+  for (int trial = 0; trial < 200; ++trial) {
+    const Triangle t = {random_vertex(random), random_vertex(random), random_vertex(random)};
+    const std::vector<int> count = coverage_of(t);
+    const std::vector<int> rule = rule_coverage(t);
+    for (int i = 0; i < kFramePixels; ++i) {
+      if (count[i] == rule[i]) continue;
+      const int x = i % kFrameWidth;
+      const int y = i / kFrameWidth;
+      ASSERT_TRUE(count[i] <= 1 && distance_to_section_end(t, x, y) < kDriftMargin)
+          << "trial " << trial << " pixel (" << x << ", " << y << ") covered " << count[i]
+          << " times, the rule says " << rule[i];
+    }
+  }
+}
+
+// The line through a and b as a signed distance, positive on the side of `inner`.
+struct Line {
+  double a, b, c;
+  double distance(int x, int y) const { return a * x + b * y + c; }
+};
+
+Line line_through(const ScreenVertex& p, const ScreenVertex& q, const ScreenVertex& inner) {
+  const double nx = static_cast<double>(q.y) - p.y;
+  const double ny = static_cast<double>(p.x) - q.x;
+  const double length = std::hypot(nx, ny);
+  Line l{nx / length, ny / length, -(nx * p.x + ny * p.y) / length};
+  if (l.a * inner.x + l.b * inner.y + l.c < 0) l = {-l.a, -l.b, -l.c};
+  return l;
+}
+
+// Two triangles p q r and q p s share the edge p q, with r and s on its two sides. Together they
+// must cover every centre inside the pair once: none twice (the additive fill would show it as a
+// 2), none left out along the shared edge, wherever it runs and whichever role (long or short
+// edge, left or right) it plays in each triangle. Only the outer edges get a margin for drift.
+TEST(Raster, TrianglesSharingAnEdgeCoverEachPixelOnce) {
+  std::mt19937 random(7);
+  constexpr double kOuterMargin = 0.05;
+  int shared_edge_pixels = 0;
+  for (int trial = 0; trial < 200; ++trial) {
+    const ScreenVertex p = random_vertex(random);
+    const ScreenVertex q = random_vertex(random);
+    const ScreenVertex r = random_vertex(random);
+    const ScreenVertex s = random_vertex(random);
+    const Line shared = line_through(p, q, r);
+    const double s_side = shared.a * s.x + shared.b * s.y + shared.c;
+    if (s_side >= 0) continue;  // both on one side: not a pair
+    const Line outer_r[2] = {line_through(q, r, p), line_through(r, p, q)};
+    const Line outer_s[2] = {line_through(q, s, p), line_through(s, p, q)};
+    Canvas canvas;
+    fill_additive(p, q, r, kCountOne, *canvas.frame);
+    fill_additive(q, p, s, kCountOne, *canvas.frame);
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
+        const int got = pixel_blue(canvas.pixel(x, y));
+        ASSERT_LE(got, 1) << "trial " << trial << " pixel (" << x << ", " << y << ")";
+        const double off_shared = shared.distance(x, y);  // > 0 on r's side
+        const bool inside_r = outer_r[0].distance(x, y) > kOuterMargin &&
+                              outer_r[1].distance(x, y) > kOuterMargin;
+        const bool inside_s = outer_s[0].distance(x, y) > kOuterMargin &&
+                              outer_s[1].distance(x, y) > kOuterMargin;
+        // Near the shared line a centre must lie inside both triangles' outer edges.
+        const bool must_cover = (off_shared < -kOuterMargin || inside_r) &&
+                                (off_shared > kOuterMargin || inside_s);
+        if (!must_cover) continue;
+        ASSERT_EQ(got, 1) << "gap at (" << x << ", " << y << ") in trial " << trial;
+        if (std::abs(off_shared) < 1.0) ++shared_edge_pixels;
+      }
+    }
+  }
+  EXPECT_GT(shared_edge_pixels, 10000);  // the shared edges really were exercised
+}
+
+TEST(Raster, TwoTrianglesCoverTheWholeFrameOnce) {
+  const ScreenVertex corners[] = {at(0, 0), at(640, 0), at(640, 400), at(0, 400)};
+  Canvas canvas;
+  fill_additive(corners[0], corners[1], corners[2], kCountOne, *canvas.frame);
+  fill_additive(corners[2], corners[3], corners[0], kCountOne, *canvas.frame);
+  for (int i = 0; i < kFramePixels; ++i) {
+    ASSERT_EQ((*canvas.frame)[i], kCountOne) << "pixel " << i;
+  }
+}
+
+// Every filler shares the scan conversion: the same triangle covers the same pixels whichever
+// one draws it.
+TEST(Raster, EveryFillerCoversTheSamePixels) {
+  std::mt19937 random(5);
+  std::vector<Pixel32> texels(kTexturePixels, pixel_rgb(1, 2, 3));
+  const Texture texture(texels.data(), kTexturePixels);
+  for (int trial = 0; trial < 20; ++trial) {
+    Triangle t = {random_vertex(random), random_vertex(random), random_vertex(random)};
+    for (ScreenVertex& v : t) {
+      v.z = 100.0f + static_cast<float>(trial);
+      v.u = v.x * 3.0f;
+      v.v = -v.y;
+    }
+    const std::vector<int> reference = coverage_of(t);
+    Canvas flat, flat_depth, textured;
+    fill_flat(t[0], t[1], t[2], 0xFF123456u, *flat.frame);
+    fill_flat_depth(t[0], t[1], t[2], 0xFF123456u, *flat_depth.frame, *flat_depth.depth);
+    fill_textured_depth(t[0], t[1], t[2], texture, *textured.frame, *textured.depth);
+    for (int i = 0; i < kFramePixels; ++i) {
+      const bool covered = reference[i] == 1;
+      ASSERT_EQ((*flat.frame)[i] != 0, covered) << "fill_flat, pixel " << i;
+      ASSERT_EQ((*flat_depth.frame)[i] != 0, covered) << "fill_flat_depth, pixel " << i;
+      ASSERT_EQ((*flat_depth.depth)[i] != kDepthEmpty, covered) << "its depth, pixel " << i;
+      ASSERT_EQ((*textured.frame)[i] != 0, covered) << "fill_textured_depth, pixel " << i;
+    }
+  }
+}
+
+// A right triangle with a vertical left edge at a whole column and its top half a row below a
+// pixel centre: depth and texture coordinates grow by exactly 1 per pixel in x and per row in y,
+// and the first row needs the prestep, so every pixel's value is known exactly. A left column
+// outside the frame shows that the part inside keeps the values of the whole triangle.
+TEST(Raster, DepthAndTextureFollowTheTrianglesPlane) {
+  std::vector<Pixel32> texels(kTexturePixels);
+  for (int i = 0; i < kTexturePixels; ++i) texels[i] = static_cast<Pixel32>(i) | 0xAB000000u;
+  const Texture texture(texels.data(), kTexturePixels);
+  for (const float left : {10.0f, -90.0f}) {
+    SCOPED_TRACE(left);
+    // z = 1000.25 + (x - left) + (y - 10) and the same for u, v on the pixel centres: u runs
+    // past 256 and wraps, and nothing sits on a texel or depth boundary.
+    const Triangle t = {at(left, 10.5f, 1000.75f, 100.5f, 30.75f),
+                        at(left, 90.5f, 1080.75f, 100.5f, 110.75f),
+                        at(left + 200, 10.5f, 1200.75f, 300.5f, 30.75f)};
+    Canvas canvas;
+    fill_textured_depth(t[0], t[1], t[2], texture, *canvas.frame, *canvas.depth);
+    const std::vector<int> rule = rule_coverage(t);
+    int drawn = 0;
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
+        if (!rule[y * kFrameWidth + x]) continue;
+        ++drawn;
+        const int dx = x - static_cast<int>(left);
+        const int dy = y - 10;
+        ASSERT_EQ(canvas.depth_at(x, y), 1000 + dx + dy) << x << ", " << y;
+        const int s = (100 + dx) & 255;
+        const int row = (30 + dy) & 255;
+        ASSERT_EQ(canvas.pixel(x, y), texels[row * 256 + s]) << x << ", " << y;
+      }
+    }
+    EXPECT_GT(drawn, 2000);
+  }
+}
+
+TEST(Raster, TextureCoordinatesWrapInBothDirections) {
+  struct Case {
+    float u, v;
+    int column, row;
+  };
+  const Case cases[] = {
+      {0.5f, 0.5f, 0, 0},     {256.5f, 0.5f, 0, 0},   {-0.5f, 0.5f, 255, 0},
+      {0.5f, -0.5f, 0, 255},  {511.9f, 3.2f, 255, 3}, {-256.5f, -1.5f, 255, 254},
+  };
+  std::vector<Pixel32> texels(kTexturePixels);
+  for (int i = 0; i < kTexturePixels; ++i) texels[i] = static_cast<Pixel32>(i);
+  const Texture texture(texels.data(), kTexturePixels);
+  for (const Case& c : cases) {
+    Canvas canvas;
+    const Triangle t = {at(0, 0, 1, c.u, c.v), at(8, 0, 1, c.u, c.v), at(0, 8, 1, c.u, c.v)};
+    fill_textured_depth(t[0], t[1], t[2], texture, *canvas.frame, *canvas.depth);
+    EXPECT_EQ(canvas.pixel(1, 1), static_cast<Pixel32>(c.row * 256 + c.column))
+        << "u " << c.u << " v " << c.v;
+  }
+}
+
+TEST(Raster, DepthIsTheIntegerPartRoundedDownAndTiesDoNotPass) {
+  struct Case {
+    float z;
+    std::int32_t stored;
+  };
+  const Case cases[] = {{7.9f, 7}, {0.0f, 0}, {-2.5f, -3}, {32767.5f, 32767}};
+  for (const Case& c : cases) {
+    Canvas canvas;
+    const Triangle t = {at(2, 2, c.z), at(30, 2, c.z), at(2, 30, c.z)};
+    fill_flat_depth(t[0], t[1], t[2], 0x11111111u, *canvas.frame, *canvas.depth);
+    EXPECT_EQ(canvas.depth_at(5, 5), c.stored) << "z " << c.z;
+    // The same triangle again, in another colour: equal depth fails, nothing changes.
+    const FrameBuffer before = *canvas.frame;
+    const DepthBuffer depth_before = *canvas.depth;
+    fill_flat_depth(t[0], t[1], t[2], 0x22222222u, *canvas.frame, *canvas.depth);
+    std::vector<Pixel32> texels(kTexturePixels, 0x33333333u);
+    fill_textured_depth(t[0], t[1], t[2], Texture(texels.data(), kTexturePixels), *canvas.frame,
+                        *canvas.depth);
+    EXPECT_TRUE(*canvas.frame == before && *canvas.depth == depth_before) << "z " << c.z;
+    // One unit nearer passes.
+    const Triangle nearer = {at(2, 2, c.z - 1), at(30, 2, c.z - 1), at(2, 30, c.z - 1)};
+    fill_flat_depth(nearer[0], nearer[1], nearer[2], 0x22222222u, *canvas.frame, *canvas.depth);
+    EXPECT_EQ(canvas.pixel(5, 5), 0x22222222u) << "z " << c.z;
+    EXPECT_EQ(canvas.depth_at(5, 5), c.stored - 1) << "z " << c.z;
+  }
+}
+
+TEST(Raster, FlatFillsStoreAllFourBytesAndAdditiveSaturates) {
+  const Triangle t = {at(0, 0), at(8, 0), at(0, 8)};
+  Canvas canvas;
+  fill_flat(t[0], t[1], t[2], 0xC8FF0A00u, *canvas.frame);
+  EXPECT_EQ(canvas.pixel(1, 1), 0xC8FF0A00u);
+  struct Case {
+    Pixel32 old_pixel, colour, result;
+  };
+  const Case cases[] = {
+      {pixel_rgb(200, 10, 0, 0xAB), pixel_rgb(100, 10, 255, 0xCD), pixel_rgb(255, 20, 255, 0)},
+      {pixel_rgb(0, 255, 1), pixel_rgb(255, 1, 254), pixel_rgb(255, 255, 255)},
+      {pixel_rgb(3, 4, 5, 0xFF), pixel_rgb(0, 0, 0), pixel_rgb(3, 4, 5, 0)},
+  };
+  for (const Case& c : cases) {
+    canvas.frame->fill(c.old_pixel);
+    fill_additive(t[0], t[1], t[2], c.colour, *canvas.frame);
+    EXPECT_EQ(canvas.pixel(1, 1), c.result) << std::hex << c.old_pixel << " + " << c.colour;
+    EXPECT_EQ(canvas.pixel(20, 20), c.old_pixel) << "outside the triangle";
+  }
+}
+
+// Buffers with guard rows on both sides, to see a write outside the frame.
+constexpr int kGuardPixels = 4 * kFrameWidth;
+constexpr Pixel32 kGuard = 0x5A5A5A5Au;
+
+struct GuardedFrame {
+  std::array<Pixel32, kGuardPixels> before;
+  FrameBuffer frame;
+  std::array<Pixel32, kGuardPixels> after;
+};
+struct GuardedDepth {
+  std::array<std::int32_t, kGuardPixels> before;
+  DepthBuffer depth;
+  std::array<std::int32_t, kGuardPixels> after;
+};
+
+// The fillers trust the caller to clip, but a vertex outside the frame must still never make
+// them write outside the frame or the depth buffer.
+TEST(Raster, VerticesOutsideTheFrameNeverWriteOutsideTheBuffers) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  const Triangle cases[] = {
+      {at(-50, 10), at(700, 200), at(300, 390)},       {at(320, -300), at(-10, 500), at(650, 410)},
+      {at(-1e9f, -1e9f), at(1e9f, 5), at(2, 1e9f)},    {at(639.9f, 0), at(645, 399.9f), at(0, 400)},
+      {at(-kInf, 3), at(100, 100), at(kInf, 300)},     {at(kNaN, 3), at(100, 100), at(30, kNaN)},
+      {at(10, -1e30f), at(20, 1e30f), at(-1e30f, 0)},  {at(-0.5f, -0.5f), at(640.5f, -0.5f),
+                                                        at(320, 400.5f)},
+  };
+  auto frame = std::make_unique<GuardedFrame>();
+  auto depth = std::make_unique<GuardedDepth>();
+  frame->before.fill(kGuard);
+  frame->after.fill(kGuard);
+  depth->before.fill(static_cast<std::int32_t>(kGuard));
+  depth->after.fill(static_cast<std::int32_t>(kGuard));
+  std::vector<Pixel32> texels(kTexturePixels, 0x01010101u);
+  const Texture texture(texels.data(), kTexturePixels);
+  for (Triangle t : cases) {
+    for (ScreenVertex& v : t) {
+      v.z = 50.0f;
+      v.u = v.x;
+      v.v = v.y;
+    }
+    depth->depth.fill(kDepthEmpty);
+    fill_flat(t[0], t[1], t[2], 0x01010101u, frame->frame);
+    fill_flat_depth(t[0], t[1], t[2], 0x01010101u, frame->frame, depth->depth);
+    fill_textured_depth(t[0], t[1], t[2], texture, frame->frame, depth->depth);
+    fill_additive(t[0], t[1], t[2], 0x01010101u, frame->frame);
+    const auto untouched = [](const auto& guard) {
+      return std::all_of(guard.begin(), guard.end(),
+                         [](auto value) { return static_cast<Pixel32>(value) == kGuard; });
+    };
+    ASSERT_TRUE(untouched(frame->before) && untouched(frame->after))
+        << "frame guard, triangle (" << t[0].x << ", " << t[0].y << ")";
+    ASSERT_TRUE(untouched(depth->before) && untouched(depth->after))
+        << "depth guard, triangle (" << t[0].x << ", " << t[0].y << ")";
+  }
+  // The first case crosses the frame: what lies inside is still drawn.
+  EXPECT_NE(frame->frame[200 * kFrameWidth + 320], 0u);
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// One scan conversion for every filler. The three vertices are sorted by y; the long edge runs from
+// top to bottom, the short edge from top to middle and then from middle to bottom. Edges are
+// floats stepped once per row, presteped to the first pixel-centre row: rows ceil(y_top) up to
+// but not including ceil(y_bottom), columns ceil(x_left) up to but not including ceil(x_right).
+// Depth and texture coordinates ride along each edge in 16.16 and across each span with a
+// gradient that is constant over the whole triangle, found once per half from the two edges'
+// slopes: both edges meet at the half's shared vertex, so the difference of their slopes is the
+// plane's gradient.
+#include "video/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+#include "driver/compose.h"
+#include "video/fixed.h"
+
+namespace {
+
+// Bound on row and column numbers before they become integers. Far larger than the frame, so it
+// never changes a valid triangle; it keeps a wild vertex from an undefined conversion.
+constexpr float kCoordinateLimit = 16777216.0f;  // 2^24
+
+int ceil_to_int(float value) {
+  const float c = std::ceil(value);
+  if (c >= kCoordinateLimit) return static_cast<int>(kCoordinateLimit);
+  if (c > -kCoordinateLimit) return static_cast<int>(c);
+  return c < 0.0f ? -static_cast<int>(kCoordinateLimit) : 0;  // NaN: an empty range
+}
+
+// Which quantities a filler interpolates besides x.
+struct Interpolate {
+  bool depth;
+  bool texture;
+};
+
+struct Edge {
+  float x = 0.0f;  // at the current row
+  float dxdy = 0.0f;
+  float dzdy = 0.0f, dudy = 0.0f, dvdy = 0.0f;  // slopes, for the span gradients
+  std::uint32_t z = 0, u = 0, v = 0;            // 16.16 at the current row
+  std::uint32_t z_step = 0, u_step = 0, v_step = 0;
+};
+
+// Values at a span's first pixel and their growth per pixel, 16.16.
+struct SpanValues {
+  std::uint32_t z = 0, u = 0, v = 0;
+};
+
+template <Interpolate kWhat>
+Edge edge_between(const ScreenVertex& from, const ScreenVertex& to) {
+  Edge e;
+  const float inverse_height = 1.0f / (to.y - from.y);
+  const float prestep = std::ceil(from.y) - from.y;
+  e.dxdy = (to.x - from.x) * inverse_height;
+  e.x = from.x + prestep * e.dxdy;
+  if constexpr (kWhat.depth) {
+    e.dzdy = (to.z - from.z) * inverse_height;
+    e.z = fixed_from_float(from.z + prestep * e.dzdy);
+    e.z_step = fixed_from_float(e.dzdy);
+  }
+  if constexpr (kWhat.texture) {
+    e.dudy = (to.u - from.u) * inverse_height;
+    e.dvdy = (to.v - from.v) * inverse_height;
+    e.u = fixed_from_float(from.u + prestep * e.dudy);
+    e.v = fixed_from_float(from.v + prestep * e.dvdy);
+    e.u_step = fixed_from_float(e.dudy);
+    e.v_step = fixed_from_float(e.dvdy);
+  }
+  return e;
+}
+
+template <Interpolate kWhat>
+void edge_step(Edge& e, std::uint32_t rows) {
+  // One row is the ordinary case; more only skips rows above the frame.
+  e.x += rows == 1 ? e.dxdy : static_cast<float>(rows) * e.dxdy;
+  if constexpr (kWhat.depth) e.z += rows * e.z_step;
+  if constexpr (kWhat.texture) {
+    e.u += rows * e.u_step;
+    e.v += rows * e.v_step;
+  }
+}
+
+template <Interpolate kWhat>
+SpanValues span_gradients(const Edge& left, const Edge& right) {
+  SpanValues g;
+  const float scale = kFixedOne / (right.dxdy - left.dxdy);
+  if constexpr (kWhat.depth) {
+    g.z = static_cast<std::uint32_t>(truncate_to_int32((right.dzdy - left.dzdy) * scale));
+  }
+  if constexpr (kWhat.texture) {
+    g.u = static_cast<std::uint32_t>(truncate_to_int32((right.dudy - left.dudy) * scale));
+    g.v = static_cast<std::uint32_t>(truncate_to_int32((right.dvdy - left.dvdy) * scale));
+  }
+  return g;
+}
+
+// Rows first_row up to but not including end_row between two edges that both stand at
+// first_row. For valid vertices every row and column lies in the frame already; the clamps only
+// keep a vertex outside it from writing outside the buffers.
+template <Interpolate kWhat, typename DrawSpan>
+void draw_half(Edge& left, Edge& right, int first_row, int end_row, const DrawSpan& draw_span) {
+  const SpanValues gradient = span_gradients<kWhat>(left, right);
+  if (first_row < 0) {
+    const auto skipped = static_cast<std::uint32_t>(std::min(end_row, 0) - first_row);
+    edge_step<kWhat>(left, skipped);
+    edge_step<kWhat>(right, skipped);
+    first_row += static_cast<int>(skipped);
+  }
+  end_row = std::min(end_row, kFrameHeight);
+  for (int y = first_row; y < end_row; ++y) {
+    int x_begin = ceil_to_int(left.x);
+    const int x_end = std::min(ceil_to_int(right.x), kFrameWidth);
+    SpanValues start{left.z, left.u, left.v};
+    if (x_begin < 0) {
+      const auto cut = static_cast<std::uint32_t>(-x_begin);
+      start.z += cut * gradient.z;
+      start.u += cut * gradient.u;
+      start.v += cut * gradient.v;
+      x_begin = 0;
+    }
+    if (x_begin < x_end) draw_span(y, x_begin, x_end, start, gradient);
+    edge_step<kWhat>(left, 1);
+    edge_step<kWhat>(right, 1);
+  }
+}
+
+// draw_span(row, first column, end column, values at the first column, gradients) fills one run
+// of pixels that lies inside the frame.
+template <Interpolate kWhat, typename DrawSpan>
+void scan_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                   const DrawSpan& draw_span) {
+  const ScreenVertex* top = &a;
+  const ScreenVertex* middle = &b;
+  const ScreenVertex* bottom = &c;
+  if (top->y > middle->y) std::swap(top, middle);
+  if (top->y > bottom->y) std::swap(top, bottom);
+  if (middle->y > bottom->y) std::swap(middle, bottom);
+  if (bottom->y == top->y) return;
+
+  Edge long_edge = edge_between<kWhat>(*top, *bottom);
+  const int middle_row = ceil_to_int(middle->y);
+
+  if (middle->y > top->y) {
+    Edge short_edge = edge_between<kWhat>(*top, *middle);
+    // From a shared top vertex the steeper rightward slope is the right edge.
+    Edge& left = long_edge.dxdy > short_edge.dxdy ? short_edge : long_edge;
+    Edge& right = long_edge.dxdy > short_edge.dxdy ? long_edge : short_edge;
+    if (right.dxdy == left.dxdy) return;  // the middle vertex lies on the long edge
+    draw_half<kWhat>(left, right, ceil_to_int(top->y), middle_row, draw_span);
+  }
+  if (bottom->y > middle->y) {
+    Edge short_edge = edge_between<kWhat>(*middle, *bottom);
+    // Towards a shared bottom vertex the steeper rightward slope is the left edge.
+    Edge& left = long_edge.dxdy >= short_edge.dxdy ? long_edge : short_edge;
+    Edge& right = long_edge.dxdy >= short_edge.dxdy ? short_edge : long_edge;
+    if (right.dxdy == left.dxdy) return;
+    draw_half<kWhat>(left, right, middle_row, ceil_to_int(bottom->y), draw_span);
+  }
+}
+
+// The integer part of a 16.16 depth, rounded down.
+constexpr std::int32_t depth_of(std::uint32_t z) { return static_cast<std::int32_t>(z) >> 16; }
+
+constexpr int texel_index(std::uint32_t u, std::uint32_t v) {
+  // The low 8 bits of the integer part wrap both coordinates, negative ones included.
+  return static_cast<int>(((v >> 16) & 255u) << 8 | ((u >> 16) & 255u));
+}
+
+}  // namespace
+
+void fill_flat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+               Pixel32 colour, FrameBuffer& frame) {
+  scan_triangle<Interpolate{false, false}>(
+      a, b, c, [&](int y, int x_begin, int x_end, SpanValues, SpanValues) {
+        Pixel32* row = frame.data() + y * kFrameWidth;
+        std::fill(row + x_begin, row + x_end, colour);
+      });
+}
+
+void fill_flat_depth(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                     Pixel32 colour, FrameBuffer& frame, DepthBuffer& depth) {
+  scan_triangle<Interpolate{true, false}>(
+      a, b, c, [&](int y, int x_begin, int x_end, SpanValues start, SpanValues gradient) {
+        Pixel32* row = frame.data() + y * kFrameWidth;
+        std::int32_t* depth_row = depth.data() + y * kFrameWidth;
+        std::uint32_t z = start.z;
+        for (int x = x_begin; x < x_end; ++x) {
+          const std::int32_t d = depth_of(z);
+          if (d < depth_row[x]) {
+            row[x] = colour;
+            depth_row[x] = d;
+          }
+          z += gradient.z;
+        }
+      });
+}
+
+void fill_textured_depth(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                         Texture texture, FrameBuffer& frame, DepthBuffer& depth) {
+  scan_triangle<Interpolate{true, true}>(
+      a, b, c, [&](int y, int x_begin, int x_end, SpanValues start, SpanValues gradient) {
+        Pixel32* row = frame.data() + y * kFrameWidth;
+        std::int32_t* depth_row = depth.data() + y * kFrameWidth;
+        const Pixel32* texels = texture.data();
+        std::uint32_t z = start.z, u = start.u, v = start.v;
+        for (int x = x_begin; x < x_end; ++x) {
+          const std::int32_t d = depth_of(z);
+          if (d < depth_row[x]) {
+            row[x] = texels[texel_index(u, v)];
+            depth_row[x] = d;
+          }
+          z += gradient.z;
+          u += gradient.u;
+          v += gradient.v;
+        }
+      });
+}
+
+void fill_additive(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                   Pixel32 colour, FrameBuffer& frame) {
+  scan_triangle<Interpolate{false, false}>(
+      a, b, c, [&](int y, int x_begin, int x_end, SpanValues, SpanValues) {
+        Pixel32* row = frame.data() + y * kFrameWidth;
+        for (int x = x_begin; x < x_end; ++x) row[x] = add_saturate(row[x], colour);
+      });
+}
