@@ -12,3 +12,24 @@ struct TransformMatrix {
   float p1 = 0.0f;
   float p2 = 0.0f;
 };
+
+struct Camera;
+
+// Computes p0, p1, p2 from the current elements.
+void matrix_prepare(TransformMatrix& transform);
+
+// The point (x, y, z) under a prepared transform, in seven multiplications: with xy = x y rounded
+// to single precision, x' = (m00 + y)(m10 + x) + m20 z - p0 - xy + m03, and likewise y' and z'
+// with columns 1 and 2, each evaluated in double and rounded once. The result's w is 0.
+Vec4 transform_point(const TransformMatrix& transform, const Vec4& point);
+
+// A B: element (i, j) is the sum over k of a_ik b_kj. Applying A B to a point (3 x 3 blocks)
+// applies A first, then B.
+Matrix4 matrix_multiply(const Matrix4& a, const Matrix4& b);
+
+// Rebuilds the camera's look-at transform from its position, target and extra angles:
+// view_transform takes scene space to camera space (x right, y along the scene's up axis, depth
+// along the line of sight), view_rotation is the same without translation; both prepared.
+// A camera looking at its own position or straight up or down has no axes; the missing axes come
+// out zero instead of not-a-number.
+void camera_update_view(Camera& camera);
