@@ -4,6 +4,7 @@
 #include <string>
 
 #include "image/jpeg.h"
+#include "tools/assets/art_models.h"
 #include "tools/assets/art_backgrounds.h"
 #include "tools/assets/art_captions.h"
 #include "tools/assets/art_strips.h"
@@ -78,4 +79,9 @@ std::vector<LibraryMember> artwork_members() {
   return members;
 }
 
-std::vector<std::uint8_t> library_build() { return library_write(artwork_members()); }
+// The pictures, then our 3D scenes.
+std::vector<std::uint8_t> library_build() {
+  std::vector<LibraryMember> members = artwork_members();
+  for (LibraryMember& model : model_members()) members.push_back(std::move(model));
+  return library_write(members);
+}
