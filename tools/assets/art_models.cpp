@@ -215,8 +215,9 @@ TdsFile model_house() {
 
 TdsFile model_depth() {
   TdsFile file;
-  // The first omni light rides with the camera, 150 to 300 units from the objects: colours are
-  // kept low and burn bright facing it.
+  // The camera swings through the middle of the scene: the objects stand where its path never
+  // comes within 30 units of them. The first omni light rides with the camera, 100 to 300 units
+  // from the objects: colours are kept low and burn bright facing it.
   file.materials = {solid("brass", 46, 38, 22), solid("crystal", 20, 42, 58),
                     solid("enamel", 56, 18, 42)};
   TdsMesh cog;
@@ -230,19 +231,19 @@ TdsFile model_depth() {
     teeth.push_back({r * std::cos(angle), r * std::sin(angle), 0});
     hole.push_back({17 * std::cos(angle), 17 * std::sin(angle), 0});
   }
-  shape_holed_prism(cog, "brass", teeth, hole, -11, 11, {{-100, 10, 28}, 0.0, 1.1});
+  shape_holed_prism(cog, "brass", teeth, hole, -11, 11, {{28, -48, 24}, 0.0, 1.1});
   file.meshes.push_back(std::move(cog));
 
   TdsMesh gem;
   gem.name = "crystal";
-  shape_lathe(gem, {{0, 82, "crystal"}, {31, 28, "crystal"}, {44, 0, "crystal"},
-                    {31, -28, "crystal"}, {0, -82, "crystal"}},
-              8, {{96, -20, 30}, 0.2, 0.4});
+  shape_lathe(gem, {{0, 70, "crystal"}, {27, 24, "crystal"}, {38, 0, "crystal"},
+                    {27, -24, "crystal"}, {0, -70, "crystal"}},
+              8, {{-70, 84, 22}, 0.2, 0.4});
   file.meshes.push_back(std::move(gem));
 
   TdsMesh knot;
   knot.name = "knot";
-  constexpr double kKnotScale = 21.0, kTubeRadius = 10.0;
+  constexpr double kKnotScale = 19.0, kTubeRadius = 9.0;
   const auto curve = [](double s) {
     return Point3{std::sin(s) + 2 * std::sin(2 * s), std::cos(s) - 2 * std::cos(2 * s),
                   -std::sin(3 * s)};
@@ -268,7 +269,7 @@ TdsFile model_depth() {
                       kKnotScale * c.y + kTubeRadius * (std::cos(a) * n.y + std::sin(a) * b.y),
                       kKnotScale * c.z + kTubeRadius * (std::cos(a) * n.z + std::sin(a) * b.z)};
       },
-      {{8, 30, -72}});
+      {{122, 104, -7}});
   file.meshes.push_back(std::move(knot));
 
   file.lights = {omni("eye", {0, -220, 0}, 255, 250, 240),
@@ -293,7 +294,7 @@ TdsFile model_stars() {
   std::vector<ProfilePoint> globe;
   for (int k = 0; k <= 12; ++k) {
     const double a = kPi * k / 12;
-    globe.push_back({62 * std::sin(a), 62 * std::cos(a), "planet"});
+    globe.push_back({(k % 12 == 0) ? 0.0 : 62 * std::sin(a), 62 * std::cos(a), "planet"});
   }
   shape_lathe(planet, globe, 24, {});
   std::vector<Point3> outer, inner;
@@ -324,7 +325,7 @@ TdsFile model_stars() {
     shape_star(star, o.material, 5, o.size, o.size * 0.42, o.size * 0.45,
                {at(0), 0.9 * s, 0.5 + 0.4 * s});
     TdsNode node{TdsNode::Kind::kObject, star.name, {}};
-    for (int k = 0; k < kKeys; ++k) node.keys.push_back({frame_of(k), point(at(k))});
+    for (int k = 0; k < kKeys; ++k) node.keys.push_back({frame_of(k), point(at(k % (kKeys - 1)))});
     file.nodes.push_back(std::move(node));
     file.meshes.push_back(std::move(star));
   }
@@ -333,7 +334,7 @@ TdsFile model_stars() {
   TdsNode eye{TdsNode::Kind::kCamera, "starcam", {}};
   TdsNode look{TdsNode::Kind::kTarget, "starcam", {}};
   for (int k = 0; k < kKeys; ++k) {
-    const double a = -kPi / 2 + 2 * kPi * k / (kKeys - 1);
+    const double a = -kPi / 2 + 2 * kPi * (k % (kKeys - 1)) / (kKeys - 1);
     eye.keys.push_back(
         {frame_of(k), point({430 * std::cos(a), 430 * std::sin(a), 120 + 80 * std::sin(2 * a)})});
     look.keys.push_back({frame_of(k), point({40 * std::sin(a), 40 * std::cos(a), 10 * std::sin(a)})});

@@ -154,12 +154,12 @@ void shape_lathe(TdsMesh& mesh, const std::vector<ProfilePoint>& profile, int se
   // Open ends get flat caps, wound like the side they close.
   if (rings.front().size() > 1) {
     const std::uint16_t centre = placed_vertex(mesh, place, {0.0, 0.0, profile.front().z});
-    std::vector<std::uint16_t> loop(rings.front().rbegin(), rings.front().rend());
-    fan(mesh, profile.front().material, centre, loop);
+    fan(mesh, profile.front().material, centre, rings.front());
   }
   if (rings.back().size() > 1) {
     const std::uint16_t centre = placed_vertex(mesh, place, {0.0, 0.0, profile.back().z});
-    fan(mesh, profile[profile.size() - 2].material, centre, rings.back());
+    std::vector<std::uint16_t> loop(rings.back().rbegin(), rings.back().rend());
+    fan(mesh, profile[profile.size() - 2].material, centre, loop);
   }
   shape_orient(mesh, first_face);
 }
