@@ -9,18 +9,18 @@
 
 namespace {
 
-struct KeySpec {
+struct KeyAt {
   std::int16_t frame;
   float x;
 };
 
 // Keys whose value is (x, 2x, -x): y and z must follow the same spline as x.
-Track make_track(std::initializer_list<KeySpec> specs) {
+Track make_track(std::initializer_list<KeyAt> keys_at) {
   Track track;
-  for (const KeySpec& spec : specs) {
+  for (const KeyAt& at : keys_at) {
     TrackKey key;
-    key.frame = spec.frame;
-    key.value = {spec.x, 2.0f * spec.x, -spec.x, 0.0f};
+    key.frame = at.frame;
+    key.value = {at.x, 2.0f * at.x, -at.x, 0.0f};
     track.keys.push_back(key);
   }
   return track;
