@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "tests/video_raster_guard.h"
+
 namespace {
 
 using Triangle = std::array<ScreenVertex, 3>;
@@ -374,21 +376,6 @@ TEST(Raster, FlatFillsStoreAllFourBytesAndAdditiveSaturates) {
   }
 }
 
-// Buffers with guard rows on both sides, to see a write outside the frame.
-constexpr int kGuardPixels = 4 * kFrameWidth;
-constexpr Pixel32 kGuard = 0x5A5A5A5Au;
-
-struct GuardedFrame {
-  std::array<Pixel32, kGuardPixels> before;
-  FrameBuffer frame;
-  std::array<Pixel32, kGuardPixels> after;
-};
-struct GuardedDepth {
-  std::array<std::int32_t, kGuardPixels> before;
-  DepthBuffer depth;
-  std::array<std::int32_t, kGuardPixels> after;
-};
-
 // The fillers trust the caller to clip, but a vertex outside the frame must still never make
 // them write outside the frame or the depth buffer.
 TEST(Raster, VerticesOutsideTheFrameNeverWriteOutsideTheBuffers) {
@@ -401,12 +388,7 @@ TEST(Raster, VerticesOutsideTheFrameNeverWriteOutsideTheBuffers) {
       {at(10, -1e30f), at(20, 1e30f), at(-1e30f, 0)},  {at(-0.5f, -0.5f), at(640.5f, -0.5f),
                                                         at(320, 400.5f)},
   };
-  auto frame = std::make_unique<GuardedFrame>();
-  auto depth = std::make_unique<GuardedDepth>();
-  frame->before.fill(kGuard);
-  frame->after.fill(kGuard);
-  depth->before.fill(static_cast<std::int32_t>(kGuard));
-  depth->after.fill(static_cast<std::int32_t>(kGuard));
+  auto buffers = std::make_unique<GuardedBuffers>();
   std::vector<Pixel32> texels(kTexturePixels, 0x01010101u);
   const Texture texture(texels.data(), kTexturePixels);
   for (Triangle t : cases) {
@@ -415,22 +397,15 @@ TEST(Raster, VerticesOutsideTheFrameNeverWriteOutsideTheBuffers) {
       v.u = v.x;
       v.v = v.y;
     }
-    depth->depth.fill(kDepthEmpty);
-    fill_flat(t[0], t[1], t[2], 0x01010101u, frame->frame);
-    fill_flat_depth(t[0], t[1], t[2], 0x01010101u, frame->frame, depth->depth);
-    fill_textured_depth(t[0], t[1], t[2], texture, frame->frame, depth->depth);
-    fill_additive(t[0], t[1], t[2], 0x01010101u, frame->frame);
-    const auto untouched = [](const auto& guard) {
-      return std::all_of(guard.begin(), guard.end(),
-                         [](auto value) { return static_cast<Pixel32>(value) == kGuard; });
-    };
-    ASSERT_TRUE(untouched(frame->before) && untouched(frame->after))
-        << "frame guard, triangle (" << t[0].x << ", " << t[0].y << ")";
-    ASSERT_TRUE(untouched(depth->before) && untouched(depth->after))
-        << "depth guard, triangle (" << t[0].x << ", " << t[0].y << ")";
+    buffers->depth.fill(kDepthEmpty);
+    fill_flat(t[0], t[1], t[2], 0x01010101u, buffers->frame);
+    fill_flat_depth(t[0], t[1], t[2], 0x01010101u, buffers->frame, buffers->depth);
+    fill_textured_depth(t[0], t[1], t[2], texture, buffers->frame, buffers->depth);
+    fill_additive(t[0], t[1], t[2], 0x01010101u, buffers->frame);
+    ASSERT_TRUE(buffers->guards_untouched()) << "triangle (" << t[0].x << ", " << t[0].y << ")";
   }
   // The first case crosses the frame: what lies inside is still drawn.
-  EXPECT_NE(frame->frame[200 * kFrameWidth + 320], 0u);
+  EXPECT_NE(buffers->frame[200 * kFrameWidth + 320], 0u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // One scan conversion for every filler. The three vertices are sorted by y; the long edge runs from
 // top to bottom, the short edge from top to middle and then from middle to bottom. Edges are
-// floats stepped once per row, presteped to the first pixel-centre row: rows ceil(y_top) up to
+// floats stepped once per row, prestepped to the first pixel-centre row: rows ceil(y_top) up to
 // but not including ceil(y_bottom), columns ceil(x_left) up to but not including ceil(x_right).
 // Depth and texture coordinates ride along each edge in 16.16 and across each span with a
 // gradient that is constant over the whole triangle, found once per half from the two edges'
@@ -183,13 +183,14 @@ void fill_flat_depth(const ScreenVertex& a, const ScreenVertex& b, const ScreenV
                      Pixel32 colour, FrameBuffer& frame, DepthBuffer& depth) {
   scan_triangle<Interpolate{true, false}>(
       a, b, c, [&](int y, int x_begin, int x_end, SpanValues start, SpanValues gradient) {
+        const Pixel32 value = colour;  // a local: a store through row could alias the capture
         Pixel32* row = frame.data() + y * kFrameWidth;
         std::int32_t* depth_row = depth.data() + y * kFrameWidth;
         std::uint32_t z = start.z;
         for (int x = x_begin; x < x_end; ++x) {
           const std::int32_t d = depth_of(z);
           if (d < depth_row[x]) {
-            row[x] = colour;
+            row[x] = value;
             depth_row[x] = d;
           }
           z += gradient.z;
@@ -222,7 +223,8 @@ void fill_additive(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
                    Pixel32 colour, FrameBuffer& frame) {
   scan_triangle<Interpolate{false, false}>(
       a, b, c, [&](int y, int x_begin, int x_end, SpanValues, SpanValues) {
+        const Pixel32 value = colour;
         Pixel32* row = frame.data() + y * kFrameWidth;
-        for (int x = x_begin; x < x_end; ++x) row[x] = add_saturate(row[x], colour);
+        for (int x = x_begin; x < x_end; ++x) row[x] = add_saturate(row[x], value);
       });
 }
