@@ -2,10 +2,14 @@
 // scrolling across the middle.
 #include "driver/compose.h"
 #include "driver/demo.h"
+#include "driver/scene3d.h"
 #include "driver/scenes.h"
 
 void scene_depth_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.esso);
+  if (Scene* objects = demo.depth_scene.get()) {
+    depth_move(*objects, t);
+  }
 
   depth_blur(demo.frame, demo.depth, demo.pictures.esso, kDepthBlurNear);
   depth_reset(demo.depth);

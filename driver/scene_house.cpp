@@ -1,10 +1,14 @@
 // Scene 3 of the timeline, over "hda.jpg", with a strip scrolling along the top.
 #include "driver/compose.h"
 #include "driver/demo.h"
+#include "driver/scene3d.h"
 #include "driver/scenes.h"
 
 void scene_house_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.hda);
+  if (Scene* house = demo.house_scene.get()) {
+    house_move(*house, t);
+  }
 
   strip_scroller(demo.frame, demo.pictures.scroll1, kScroll1Strip,
                  strip_offset(kScroll1Strip.speed, t));

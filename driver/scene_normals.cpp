@@ -1,10 +1,14 @@
 // Scene 8 of the timeline, over "sinobj.jpg", with a strip scrolling across the middle.
 #include "driver/compose.h"
 #include "driver/demo.h"
+#include "driver/scene3d.h"
 #include "driver/scenes.h"
 
 void scene_normals_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.sinobj);
+  if (Scene* sphere = demo.normals_scene.get()) {
+    normals_move(*sphere, t);
+  }
 
   depth_reset(demo.depth);
   strip_scroller(demo.frame, demo.pictures.scroll3, kScroll3Strip,

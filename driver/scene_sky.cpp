@@ -2,10 +2,14 @@
 // caption on top.
 #include "driver/compose.h"
 #include "driver/demo.h"
+#include "driver/scene3d.h"
 #include "driver/scenes.h"
 
-void scene_sky_frame(Demo& demo, float /*t*/) {
+void scene_sky_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.skyb);
+  if (Scene* sky = demo.sky_scene.get()) {
+    sky_move(*sky, t);
+  }
 
   depth_fog(demo.frame, demo.depth, demo.pictures.skyb, kSkyFogDepth, kSkyFogWeight);
   overlay_keyed(demo.frame, demo.pictures.name, kNameCaption, kCaptionFullWeight);

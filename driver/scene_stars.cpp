@@ -2,6 +2,7 @@
 // pages fading in on the cues of the list the greetings scene started.
 #include "driver/compose.h"
 #include "driver/demo.h"
+#include "driver/scene3d.h"
 #include "driver/scenes.h"
 
 namespace {
@@ -15,6 +16,9 @@ void scene_stars_begin(Demo& demo) { demo.credit_page = 0; }
 void scene_stars_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.bar);
   vertical_strip(demo.frame, demo.pictures.kina, strip_offset(kVerticalStripSpeed, t));
+  if (Scene* stars = demo.stars_scene.get()) {
+    stars_animate(*stars, t);
+  }
 
   depth_reset(demo.depth);
   if (cue_poll(demo.cues, demo.clock)) {

@@ -4,6 +4,7 @@
 
 #include "driver/compose.h"
 #include "driver/demo.h"
+#include "driver/scene3d.h"
 #include "driver/scenes.h"
 
 namespace {
@@ -16,8 +17,11 @@ constexpr float kFadeRate = 0.12f;  // of the way to black per second: black aft
 // The cue time becomes the moment the fade to black starts, noted in the first frame of order 17.
 void scene_torus_begin(Demo& demo) { demo.cue_time = 0.0f; }
 
-void scene_torus_frame(Demo& demo, float /*t*/) {
+void scene_torus_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.huset);
+  if (Scene* tori = demo.torus_scene.get()) {
+    torus_move(*tori, t);
+  }
 
   depth_reset(demo.depth);
   if (demo.clock.order == kFadeOrder) {

@@ -1,0 +1,306 @@
+// The 3D parts of the scenes over pictures and of the finale: cameras, lights and objects moved
+// from the scene time, the keyframe frame, the pulsating sphere's shape, and what gets drawn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "driver/demo.h"
+#include "driver/scene3d.h"
+#include "driver/scenes.h"
+#include "scene/keyframe.h"
+#include "scene/scene.h"
+
+namespace {
+
+constexpr float kNear = 1e-3f;  // the records keep floats of formulas evaluated in double
+
+// Pictures that leave the frame alone wherever the 2D layers could touch it: black strips add
+// nothing, the caption and credit pages are their key colour throughout.
+class Scene3d : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Pictures& p = demo->pictures;
+    Pixel32 ground = pixel_rgb(20, 40, 60);
+    for (std::vector<Pixel32>* background :
+         {&p.skyb, &p.hda, &p.esso, &p.bar, &p.sinobj, &p.huset}) {
+      background->assign(kFramePixels, ground);
+      ground += pixel_rgb(10, 10, 10);
+    }
+    p.scroll1.assign(32 * 2096, 0);
+    p.scroll2.assign(64 * 1024, 0);
+    p.scroll3.assign(64 * 1024, 0);
+    p.name.assign(266 * 66, pixel_rgb(64, 0, 0));
+    p.credits.assign(3 * 42 * 640, pixel_rgb(0, 255, 0));
+    p.kina.assign(48 * 750, 0);
+  }
+
+  std::unique_ptr<Demo> demo = std::make_unique<Demo>();
+};
+
+void expect_vec(const Vec4& v, float x, float y, float z, const char* what) {
+  EXPECT_NEAR(v.x, x, kNear) << what;
+  EXPECT_NEAR(v.y, y, kNear) << what;
+  EXPECT_NEAR(v.z, z, kNear) << what;
+}
+
+MeshObject& add_object(Scene& scene) {
+  scene.objects.push_back(object_create());
+  return *scene.objects.back();
+}
+
+// ---- Motion ---------------------------------------------------------------------------------
+
+TEST_F(Scene3d, HouseCameraAndLightCircleWhileTargetXZAndLightHeightKeepTheirLoadedValues) {
+  struct Case {
+    float t;
+    float x, y, z;  // camera; the light shares x and z
+  };
+  const Case cases[] = {
+      {0.0f, 300.0f, -400.0f, 0.0f},
+      {0.75f, 219.506661f, -399.407250f, 204.491628f},
+      {2.5f, -240.343085f, -304.640566f, 179.541643f},
+  };
+  demo->house_scene = scene_create();
+  Scene& house = *demo->house_scene;
+  scene_add_camera(house, "eye", 10, 20, 30, 5, 6, 7, 256);
+  scene_add_omni_light(house, "lamp", 1, 2, 3, 255, 255, 255, 1000.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t);
+    scene_house_frame(*demo, c.t);
+    expect_vec(house.camera->position, c.x, c.y, c.z, "camera");
+    expect_vec(house.camera->target, 5.0f, -150.0f, 7.0f, "target");
+    expect_vec(house.omni_lights[0]->position, c.x, 2.0f, c.z, "light");
+  }
+}
+
+TEST_F(Scene3d, DepthCameraSwingsTheLightRidesAtTheEyeAndTheObjectsSpin) {
+  struct Case {
+    float t;
+    Vec4 eye;
+    Vec4 spin[3];
+  };
+  const Case cases[] = {
+      {0.0f, {0.0f, 0.0f, 220.0f, 0.0f}, {{}, {}, {}}},
+      {0.75f,
+       {197.626831f, -144.362815f, -162.226617f, 0.0f},
+       {{0.375f, 0.975f, 0.9f, 0.0f}, {0.9f, 0.825f, 1.125f, 0.0f}, {1.2f, 0.75f, 1.425f, 0.0f}}},
+      {2.5f,
+       {-101.655815f, 91.449811f, -32.010007f, 0.0f},
+       {{1.25f, 3.25f, 3.0f, 0.0f}, {3.0f, 2.75f, 3.75f, 0.0f}, {4.0f, 2.5f, 4.75f, 0.0f}}},
+  };
+  demo->depth_scene = scene_create();
+  Scene& scene = *demo->depth_scene;
+  scene_add_camera(scene, "eye", 0, 0, -300, 0, 0, 0, 256);
+  scene.camera->position.w = 7.0f;  // the light takes the whole vector, w too
+  scene_add_omni_light(scene, "lamp", 500, 500, 500, 255, 255, 255, 1000.0f);
+  for (int i = 0; i < 3; ++i) add_object(scene);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t);
+    scene_depth_frame(*demo, c.t);
+    expect_vec(scene.camera->position, c.eye.x, c.eye.y, c.eye.z, "camera");
+    const Vec4& light = scene.omni_lights[0]->position;
+    EXPECT_EQ(light.x, scene.camera->position.x);
+    EXPECT_EQ(light.y, scene.camera->position.y);
+    EXPECT_EQ(light.z, scene.camera->position.z);
+    EXPECT_EQ(light.w, 7.0f);
+    for (int i = 0; i < 3; ++i) {
+      expect_vec(scene.objects[i]->rotation, c.spin[i].x, c.spin[i].y, c.spin[i].z, "object");
+    }
+  }
+}
+
+TEST_F(Scene3d, SkyTurnsItsFirstObjectOnlyAndToriStayAtTheOriginTurningOnTheirWaves) {
+  demo->sky_scene = scene_create();
+  Scene& sky = *demo->sky_scene;
+  scene_add_camera(sky, "eye", 0, 0, -300, 0, 0, 0, 256);
+  add_object(sky);
+  object_set_rotation(add_object(sky), 0.1f, 0.2f, 0.3f);
+  scene_sky_frame(*demo, 1.75f);
+  expect_vec(sky.objects[0]->rotation, 0.0f, 1.75f, 0.0f, "turning object");
+  expect_vec(sky.objects[1]->rotation, 0.1f, 0.2f, 0.3f, "second object");
+
+  struct Case {
+    float t;
+    Vec4 spin[3];
+  };
+  const Case cases[] = {
+      {0.0f, {{0.3f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.3f, 0.0f}, {0.0f, 0.0f, 0.3f, 0.0f}}},
+      {0.75f,
+       {{0.219507f, 0.075f, 0.0f, 0.0f},
+        {0.0f, -0.3f, 0.279152f, 0.0f},
+        {0.0f, 0.2025f, 0.168350f, 0.0f}}},
+      {2.5f,
+       {{-0.240343f, 0.25f, 0.0f, 0.0f},
+        {0.0f, -1.0f, 0.094597f, 0.0f},
+        {0.0f, 0.675f, -0.298239f, 0.0f}}},
+  };
+  demo->torus_scene = scene_create();
+  Scene& tori = *demo->torus_scene;
+  scene_add_camera(tori, "eye", 0, 0, -300, 0, 0, 0, 256);
+  for (int i = 0; i < 4; ++i) object_set_translation(add_object(tori), 5.0f, 6.0f, 7.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t);
+    scene_torus_frame(*demo, c.t);
+    for (int i = 0; i < 3; ++i) {
+      expect_vec(tori.objects[i]->rotation, c.spin[i].x, c.spin[i].y, c.spin[i].z, "rotation");
+      expect_vec(tori.objects[i]->translation, 0.0f, 0.0f, 0.0f, "translation");
+    }
+    expect_vec(tori.objects[3]->translation, 5.0f, 6.0f, 7.0f, "fourth object");
+  }
+}
+
+// Keys at frames 0, 10, 20, 30 on a straight line: the spline runs through them evenly.
+Track straight_track(float scale, float offset) {
+  Track track;
+  for (int i = 0; i < 4; ++i) {
+    TrackKey key;
+    key.frame = static_cast<std::int16_t>(10 * i);
+    key.value = Vec4{scale * 10.0f * i + offset, offset, -scale * 10.0f * i, 0.0f};
+    track.keys.push_back(key);
+  }
+  track_compute_tangents(track);
+  return track;
+}
+
+TEST_F(Scene3d, StarsPlayTheirKeyframesAtEightyFramesPerUnitWrappedByTheRange) {
+  struct Case {
+    float t;
+    std::int32_t frame;  // trunc(80 t), then wrapped modulo the end frame 40
+  };
+  const Case cases[] = {{0.0f, 0}, {0.0624f, 4}, {0.25f, 20}, {0.75f, 20}, {0.5f, 0}};
+  demo->stars_scene = scene_create();
+  Scene& stars = *demo->stars_scene;
+  stars.frame_range = FrameRange{0, 40, 1};
+  scene_add_camera(stars, "first", 0, 0, -300, 0, 0, 0, 256);
+  scene_add_camera(stars, "last", 0, 0, -300, 0, 0, 0, 256);
+  stars.camera->tracks[kTrackPosition] = straight_track(1.0f, 100.0f);
+  stars.camera->tracks[kTrackTarget] = straight_track(-2.0f, 0.0f);
+  for (int i = 0; i < 2; ++i) {
+    MeshObject& star = add_object(stars);
+    star.tracks[kTrackPosition] = straight_track(static_cast<float>(i + 1), 0.0f);
+    object_set_pivot(star, 1.0f, 2.0f, 3.0f);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.t);
+    scene_stars_frame(*demo, c.t);
+    ASSERT_EQ(stars.frame, c.frame);
+    const float f = static_cast<float>(c.frame);
+    expect_vec(stars.camera->position, f + 100.0f, 100.0f, -f, "camera");
+    expect_vec(stars.camera->target, -2.0f * f, 0.0f, 2.0f * f, "target");
+    expect_vec(stars.cameras[0]->position, 0.0f, 0.0f, -300.0f, "camera not current");
+    for (int i = 0; i < 2; ++i) {
+      const float s = static_cast<float>(i + 1);
+      expect_vec(stars.objects[i]->translation, s * f - 1.0f, -2.0f, -s * f - 3.0f, "object");
+    }
+  }
+}
+
+// ---- The pulsating sphere -------------------------------------------------------------------
+
+constexpr int kRestVertices = 224;  // the poles, 11 rings of 20 and two vertices more
+
+// Rest vertex k at (10 + k, -(20 + k), 30 - k), except vertex 100 at the origin. The drawn
+// object starts from other positions, so a vertex that keeps its place is told from one copied.
+void build_sphere(Scene& scene) {
+  scene_add_camera(scene, "eye", 0, 0, -2000, 0, 0, 0, 256);
+  MeshObject& drawn = add_object(scene);
+  MeshObject& rest = add_object(scene);
+  drawn.vertices.resize(kRestVertices);
+  rest.vertices.resize(kRestVertices);
+  for (int k = 0; k < kRestVertices; ++k) {
+    const float f = static_cast<float>(k);
+    rest.vertices[k].position = k == 100 ? Vec4{} : Vec4{10.0f + f, -(20.0f + f), 30.0f - f, 0.0f};
+    drawn.vertices[k].position = Vec4{-f, 5.0f, f, 0.0f};
+  }
+  rest.flags &= static_cast<std::uint8_t>(~kObjectVisible);
+}
+
+TEST_F(Scene3d, SphereRingsSwellOnThreeWavesFromTheRestShapeWhileThePolesStay) {
+  demo->normals_scene = scene_create();
+  Scene& scene = *demo->normals_scene;
+  build_sphere(scene);
+  struct Case {
+    int k;  // ring (k - 2) / 20, column (k - 2) % 20
+    float x, y, z;
+  };
+  const Case cases[] = {
+      {2, 14.872666f, -18.337908f, 37.424475f},      // ring 0, column 0
+      {21, 38.421055f, -52.023967f, 12.029296f},     // ring 0, column 19
+      {137, 105.514229f, -157.277934f, -69.188141f}, // ring 6, column 15
+      {221, 317.671198f, -305.799413f, -266.586970f},  // ring 10, column 19
+      {100, 0.0f, 0.0f, 0.0f},                       // at the origin whatever the waves
+  };
+  // A second frame at the same time must give the same shape: the waves scale the rest shape,
+  // never the shape of the frame before.
+  scene_normals_frame(*demo, 1.3f);
+  scene_normals_frame(*demo, 0.5f);
+  scene_normals_frame(*demo, 0.5f);
+  const MeshObject& drawn = *scene.objects[0];
+  const MeshObject& rest = *scene.objects[1];
+  for (const Case& c : cases) {
+    expect_vec(drawn.vertices[c.k].position, c.x, c.y, c.z, "deformed vertex");
+  }
+  for (int k : {0, 1, 222, 223}) {
+    const float f = static_cast<float>(k);
+    expect_vec(drawn.vertices[k].position, -f, 5.0f, f, "vertex outside the rings");
+  }
+  for (int k = 0; k < kRestVertices; ++k) {
+    const float f = static_cast<float>(k);
+    const Vec4 p = k == 100 ? Vec4{} : Vec4{10.0f + f, -(20.0f + f), 30.0f - f, 0.0f};
+    ASSERT_EQ(rest.vertices[k].position.x, p.x) << k;
+    ASSERT_EQ(rest.vertices[k].position.y, p.y) << k;
+    ASSERT_EQ(rest.vertices[k].position.z, p.z) << k;
+  }
+  expect_vec(drawn.rotation, 0.5f, 0.6f, 0.2f, "rotation");
+}
+
+TEST_F(Scene3d, SphereNormalsFollowTheDeformedShapeAndAShortRestShapeDeformsWhatItHas) {
+  std::unique_ptr<Scene> scene = scene_create();
+  MeshObject& drawn = add_object(*scene);
+  MeshObject& rest = add_object(*scene);
+  // One triangle over vertices 2, 3, 4 (ring 0, columns 0 to 2); the rest shape ends there.
+  drawn.vertices.resize(30);
+  rest.vertices.resize(5);
+  for (MeshObject* object : {&drawn, &rest}) {
+    object->vertices[2].position = Vec4{0.0f, 0.0f, 10.0f, 0.0f};
+    object->vertices[3].position = Vec4{10.0f, 0.0f, 10.0f, 0.0f};
+    object->vertices[4].position = Vec4{0.0f, 10.0f, 10.0f, 0.0f};
+  }
+  drawn.vertices[25].position = Vec4{1.0f, 1.0f, 1.0f, 0.0f};
+  Face face = face_create();
+  face.index = {2, 3, 4};
+  drawn.faces.push_back(face);
+
+  normals_move(*scene, 0.0f);
+  expect_vec(drawn.vertices[25].position, 1.0f, 1.0f, 1.0f, "beyond the rest shape");
+  // At t = 0 the x and z waves are sin(0.5i) and sin(0.7i), 0 on ring 0, so the corners keep
+  // x and z and the triangle stays in the plane z = 10: its unit normal is along z, whatever the
+  // y scale 1 + 0.4 cos(0.6j) gives column 2.
+  const float y4 = static_cast<float>(10.0 * (1.0 + 0.4 * std::cos(0.6 * 2)));
+  expect_vec(drawn.vertices[4].position, 0.0f, y4, 10.0f, "corner");
+  const Vec4& n = drawn.faces[0].normal;
+  EXPECT_NEAR(std::fabs(n.z), 1.0f, kNear);
+  EXPECT_NEAR(n.x, 0.0f, kNear);
+  EXPECT_NEAR(n.y, 0.0f, kNear);
+  EXPECT_NEAR(drawn.faces[0].normal_inverse_length, 1.0f / (10.0f * y4), 1e-6f);
+}
+
+TEST_F(Scene3d, FramesOfScenesWithoutObjectsCamerasOrLightsLeaveThemAlone) {
+  demo->sky_scene = scene_create();
+  demo->house_scene = scene_create();
+  demo->depth_scene = scene_create();
+  demo->stars_scene = scene_create();
+  demo->normals_scene = scene_create();
+  demo->torus_scene = scene_create();
+  add_object(*demo->normals_scene);  // a sphere without its rest shape is turned, not deformed
+  for (auto frame : {scene_sky_frame, scene_house_frame, scene_depth_frame, scene_stars_frame,
+                     scene_normals_frame, scene_torus_frame}) {
+    frame(*demo, 0.5f);
+  }
+  expect_vec(demo->normals_scene->objects[0]->rotation, 0.5f, 0.6f, 0.2f, "sphere");
+}
+
+}  // namespace
