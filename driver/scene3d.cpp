@@ -6,11 +6,34 @@
 
 #include "scene/keyframe.h"
 #include "scene/mesh.h"
+#include "video/line.h"
 
 namespace {
 
 // The motion formulas run in double precision; the records keep floats.
 float single(double value) { return static_cast<float>(value); }
+
+// Truncates toward zero, or gives false for a value no int holds: not a number, an infinity
+// (a point in the eye's plane projects there) or beyond the int range.
+bool truncate_int(float value, int& out) {
+  constexpr float kIntLimit = 2147483648.0f;  // 2^31
+  if (!(value >= -kIntLimit && value < kIntLimit)) return false;
+  out = static_cast<int>(value);
+  return true;
+}
+
+struct LineEnd {
+  int x = 0;
+  int y = 0;
+  int z = 0;
+};
+
+bool project_line_end(const Vec4& p, float focal, LineEnd& end) {
+  constexpr float kCentreX = kFrameWidth / 2;
+  constexpr float kCentreY = kFrameHeight / 2;
+  return truncate_int(p.x * focal / p.z + kCentreX, end.x) &&
+         truncate_int(p.y * focal / p.z + kCentreY, end.y) && truncate_int(p.z, end.z);
+}
 
 }  // namespace
 
@@ -115,5 +138,27 @@ void torus_move(Scene& scene, float t) {
   }
   if (MeshObject* ring = scene_object(scene, 2)) {
     object_set_rotation(*ring, 0.0f, single(0.27 * u), single(0.3 * std::cos(1.3 * u)));
+  }
+}
+
+void normal_lines_draw(const MeshObject& object, float focal, FrameBuffer& frame,
+                       DepthBuffer& depth) {
+  const std::size_t count = object.vertices.size();
+  for (const Face& face : object.faces) {
+    Vec4 sum;
+    bool linked = true;
+    for (const std::int32_t index : face.index) {
+      if (index < 0 || static_cast<std::size_t>(index) >= count) {
+        linked = false;
+        break;
+      }
+      sum = vector_add(sum, object.vertices[static_cast<std::size_t>(index)].view_position);
+    }
+    if (!linked) continue;
+    const Vec4 centre{sum.x / 3.0f, sum.y / 3.0f, sum.z / 3.0f, 0.0f};
+    const Vec4 tip = vector_sub(centre, vector_scale(face.view_normal, kNormalLineLength));
+    LineEnd from, to;
+    if (!project_line_end(centre, focal, from) || !project_line_end(tip, focal, to)) continue;
+    draw_line_depth(from.x, from.y, from.z, to.x, to.y, to.z, kNormalLineColour, frame, depth);
   }
 }

@@ -42,8 +42,9 @@ void normals_move(Scene& scene, float t);
 
 // Every face of the object, as the renderer last left it in camera space, gets a depth-tested
 // line from the mean of its corners c to c - 40 x its camera-space normal, both ends projected
-// through the focal value about the frame's centre. A line with an end at or behind the eye, or
-// projected too far outside the frame to be stepped, has no drawable form and is left out.
+// through the focal value about the frame's centre. A line with an end in the eye's plane (no
+// projection) or projected beyond the int range, and a face naming a vertex the object lacks,
+// are left out.
 inline constexpr float kNormalLineLength = 40.0f;
 inline constexpr Pixel32 kNormalLineColour = pixel_rgb(255, 255, 0);
 void normal_lines_draw(const MeshObject& object, float focal, FrameBuffer& frame,

@@ -12,6 +12,7 @@
 #include "driver/scenes.h"
 #include "scene/keyframe.h"
 #include "scene/scene.h"
+#include "video/line.h"
 
 namespace {
 
@@ -304,3 +305,45 @@ TEST_F(Scene3d, FramesOfScenesWithoutObjectsCamerasOrLightsLeaveThemAlone) {
 }
 
 }  // namespace
+
+// ---- Normal lines ---------------------------------------------------------------------------
+
+TEST(NormalLines, RunFromTheFaceCentreAgainstTheNormalProjectedAndDepthTested) {
+  MeshObject sphere;
+  sphere.vertices.resize(6);
+  const Vec4 corners[6] = {{-10.0f, 0.0f, 100.0f, 0.0f}, {20.0f, 0.0f, 100.0f, 0.0f},
+                           {5.0f, 30.0f, 100.0f, 0.0f},  {-5.0f, 0.0f, 0.0f, 0.0f},
+                           {5.0f, 0.0f, 0.0f, 0.0f},     {0.0f, 5.0f, 0.0f, 0.0f}};
+  for (int k = 0; k < 6; ++k) sphere.vertices[k].view_position = corners[k];
+  Face face = face_create();
+  face.index = {0, 1, 2};
+  face.view_normal = Vec4{0.6f, 0.0f, 0.8f, 0.0f};
+  sphere.faces.push_back(face);
+  face.index = {3, 4, 5};  // in the eye's plane: no projection
+  sphere.faces.push_back(face);
+  face.index = {0, 1, 7};  // names a vertex the object lacks
+  sphere.faces.push_back(face);
+
+  auto frame = std::make_unique<FrameBuffer>();
+  auto depth = std::make_unique<DepthBuffer>();
+  frame->fill(pixel_rgb(1, 2, 3));
+  depth->fill(kDepthEmpty);
+  (*depth)[230 * kFrameWidth + 300] = 50;  // nearer than the line there
+  normal_lines_draw(sphere, 256.0f, *frame, *depth);
+
+  // Centre (5, 10, 100) at (332.8, 225.6), depth 100; tip (-19, 10, 68) at (248.47, 237.65),
+  // depth 68: the ends truncate to (332, 225) and (248, 237).
+  auto want_frame = std::make_unique<FrameBuffer>();
+  auto want_depth = std::make_unique<DepthBuffer>();
+  want_frame->fill(pixel_rgb(1, 2, 3));
+  want_depth->fill(kDepthEmpty);
+  (*want_depth)[230 * kFrameWidth + 300] = 50;
+  const std::int64_t steps = draw_line_depth(332, 225, 100, 248, 237, 68, pixel_rgb(255, 255, 0),
+                                             *want_frame, *want_depth);
+  ASSERT_EQ(steps, 85);
+  EXPECT_TRUE(*frame == *want_frame);
+  EXPECT_TRUE(*depth == *want_depth);
+  EXPECT_EQ((*frame)[225 * kFrameWidth + 332], pixel_rgb(255, 255, 0));
+  EXPECT_EQ((*frame)[237 * kFrameWidth + 248], pixel_rgb(255, 255, 0));
+  EXPECT_EQ((*frame)[230 * kFrameWidth + 300], pixel_rgb(1, 2, 3));
+}
