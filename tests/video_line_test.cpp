@@ -39,12 +39,14 @@ void expect_bresenham_shape(const Line& l, const std::vector<Drawn>& pixels) {
   const long long dy = static_cast<long long>(l.y1) - l.y0;
   const bool x_major = std::llabs(dx) > std::llabs(dy);
   for (const Drawn& p : pixels) {
-    const double major = x_major ? static_cast<double>(p.x) - l.x0 : static_cast<double>(p.y) - l.y0;
-    const double t = (x_major ? dx : dy) == 0 ? 0.0 : major / static_cast<double>(x_major ? dx : dy);
+    const double major =
+        x_major ? static_cast<double>(p.x) - l.x0 : static_cast<double>(p.y) - l.y0;
+    const double t =
+        (x_major ? dx : dy) == 0 ? 0.0 : major / static_cast<double>(x_major ? dx : dy);
     ASSERT_GE(t, 0.0) << p.x << ", " << p.y;
     ASSERT_LE(t, 1.0) << p.x << ", " << p.y;
-    const double ideal_minor = x_major ? l.y0 + t * static_cast<double>(dy)
-                                       : l.x0 + t * static_cast<double>(dx);
+    const double ideal_minor =
+        x_major ? l.y0 + t * static_cast<double>(dy) : l.x0 + t * static_cast<double>(dx);
     // A centre exactly half way is a tie Bresenham settles either way; the slack is for the
     // rounding of doubles near 2^32.
     ASSERT_LE(std::abs((x_major ? p.y : p.x) - ideal_minor), 0.5 + 1e-6) << p.x << ", " << p.y;
@@ -53,13 +55,13 @@ void expect_bresenham_shape(const Line& l, const std::vector<Drawn>& pixels) {
 
 TEST(Line, DrawsOnePixelPerStepAlongTheIdealLine) {
   const Line cases[] = {
-      {10, 10, 5, 10, 10, 5},     // a point: one step
-      {0, 0, 0, 639, 0, 0},       // the whole top row
-      {5, 5, 0, 25, 12, 0},       // x-major, shallow
-      {30, 300, 0, 20, 100, 0},   // y-major, upwards
+      {10, 10, 5, 10, 10, 5},      // a point: one step
+      {0, 0, 0, 639, 0, 0},        // the whole top row
+      {5, 5, 0, 25, 12, 0},        // x-major, shallow
+      {30, 300, 0, 20, 100, 0},    // y-major, upwards
       {100, 100, 0, 150, 150, 0},  // |dx| = |dy|
-      {600, 20, 0, 500, 120, 0},  // the other diagonal
-      {639, 399, 0, 0, 0, 0},     // corner to corner
+      {600, 20, 0, 500, 120, 0},   // the other diagonal
+      {639, 399, 0, 0, 0, 0},      // corner to corner
   };
   for (const Line& l : cases) {
     SCOPED_TRACE(::testing::Message() << l.x0 << "," << l.y0 << " -> " << l.x1 << "," << l.y1);

@@ -20,7 +20,8 @@ struct GuardedBuffers {
 
   GuardedBuffers() {
     for (auto* guard : {&frame_before, &frame_after}) guard->fill(kGuard);
-    for (auto* guard : {&depth_before, &depth_after}) guard->fill(static_cast<std::int32_t>(kGuard));
+    for (auto* guard : {&depth_before, &depth_after})
+      guard->fill(static_cast<std::int32_t>(kGuard));
     frame.fill(0);
     depth.fill(kDepthEmpty);
   }

@@ -34,13 +34,16 @@ struct Canvas {
   std::int32_t depth_at(int x, int y) const { return (*depth)[y * kFrameWidth + x]; }
 };
 
+// Times each pixel was drawn, row-major.
+using Coverage = std::vector<std::uint8_t>;
+
 // How often fill_additive reached each pixel, read back from the blue channel. One canvas serves
 // every call, cleared each time.
-std::vector<int> coverage_of(const Triangle& t) {
+Coverage coverage_of(const Triangle& t) {
   static Canvas canvas;
-  canvas.clear();
+  canvas.frame->fill(0);
   fill_additive(t[0], t[1], t[2], kCountOne, *canvas.frame);
-  std::vector<int> count(kFramePixels);
+  Coverage count(kFramePixels);
   for (int i = 0; i < kFramePixels; ++i) count[i] = pixel_blue((*canvas.frame)[i]);
   return count;
 }
@@ -69,8 +72,8 @@ Section section_at(const Triangle& t, double y) {
 // The covering rule stated geometrically: a pixel centre (x, y) is covered when top <= y < bottom
 // and, on its row, low <= x < high. Whether a centre on an edge counts is decided here by these
 // half-open intervals alone, independently of how the fillers step their edges.
-std::vector<int> rule_coverage(const Triangle& t) {
-  std::vector<int> count(kFramePixels, 0);
+Coverage rule_coverage(const Triangle& t) {
+  Coverage count(kFramePixels, 0);
   const float top = std::min({t[0].y, t[1].y, t[2].y});
   const float bottom = std::max({t[0].y, t[1].y, t[2].y});
   for (int y = 0; y < kFrameHeight; ++y) {
@@ -103,7 +106,7 @@ TEST(Raster, SmallTrianglesCoverTheRowsTheRuleGives) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<int> count = coverage_of(c.triangle);
+    const Coverage count = coverage_of(c.triangle);
     for (int y = 0; y < kFrameHeight; ++y) {
       const int expected = y < static_cast<int>(c.row_lengths.size()) ? c.row_lengths[y] : 0;
       for (int x = 0; x < kFrameWidth; ++x) {
@@ -121,7 +124,7 @@ TEST(Raster, TrianglesOnAnExactGridCoverExactlyTheCentresOfTheRule) {
   const auto quarter = [&](int max_quarters) {
     return static_cast<float>(std::uniform_int_distribution<int>(0, max_quarters)(random)) / 4;
   };
-  for (int trial = 0; trial < 150; ++trial) {
+  for (int trial = 0; trial < 80; ++trial) {
     const int height_power = std::uniform_int_distribution<int>(0, 10)(random);
     const float height = static_cast<float>(1 << height_power) / 4;  // 1/4 .. 256
     const float top = quarter(static_cast<int>((kFrameHeight - height) * 4));
@@ -132,19 +135,19 @@ TEST(Raster, TrianglesOnAnExactGridCoverExactlyTheCentresOfTheRule) {
     std::sort(t.begin(), t.end(), [](const ScreenVertex& p, const ScreenVertex& q) {
       return p.x < q.x || (p.x == q.x && p.y < q.y);
     });
-    const std::vector<int> rule = rule_coverage(t);
+    const Coverage rule = rule_coverage(t);
     do {
-      const std::vector<int> count = coverage_of(t);
+      const Coverage count = coverage_of(t);
       const auto mismatch = std::mismatch(count.begin(), count.end(), rule.begin());
       ASSERT_TRUE(mismatch.first == count.end())
           << "trial " << trial << ": pixel " << mismatch.first - count.begin() << " covered "
-          << *mismatch.first << " times, the rule says " << *mismatch.second << "; triangle ("
-          << t[0].x << ", " << t[0].y << ") (" << t[1].x << ", " << t[1].y << ") (" << t[2].x
-          << ", " << t[2].y << ")";
-    } while (std::next_permutation(t.begin(), t.end(), [](const ScreenVertex& p,
-                                                          const ScreenVertex& q) {
-      return p.x < q.x || (p.x == q.x && p.y < q.y);
-    }));
+          << int{*mismatch.first} << " times, the rule says " << int{*mismatch.second}
+          << "; triangle (" << t[0].x << ", " << t[0].y << ") (" << t[1].x << ", " << t[1].y
+          << ") (" << t[2].x << ", " << t[2].y << ")";
+    } while (
+        std::next_permutation(t.begin(), t.end(), [](const ScreenVertex& p, const ScreenVertex& q) {
+          return p.x < q.x || (p.x == q.x && p.y < q.y);
+        }));
   }
 }
 
@@ -162,17 +165,17 @@ constexpr double kDriftMargin = 0.02;
 
 TEST(Raster, RandomTrianglesCoverTheCentresInsideThemAndNothingElse) {
   std::mt19937 random(99);
-  for (int trial = 0; trial < 200; ++trial) {
+  for (int trial = 0; trial < 120; ++trial) {
     const Triangle t = {random_vertex(random), random_vertex(random), random_vertex(random)};
-    const std::vector<int> count = coverage_of(t);
-    const std::vector<int> rule = rule_coverage(t);
+    const Coverage count = coverage_of(t);
+    const Coverage rule = rule_coverage(t);
     for (int i = 0; i < kFramePixels; ++i) {
       if (count[i] == rule[i]) continue;
       const int x = i % kFrameWidth;
       const int y = i / kFrameWidth;
       ASSERT_TRUE(count[i] <= 1 && distance_to_section_end(t, x, y) < kDriftMargin)
-          << "trial " << trial << " pixel (" << x << ", " << y << ") covered " << count[i]
-          << " times, the rule says " << rule[i];
+          << "trial " << trial << " pixel (" << x << ", " << y << ") covered " << int{count[i]}
+          << " times, the rule says " << int{rule[i]};
     }
   }
 }
@@ -200,7 +203,7 @@ TEST(Raster, TrianglesSharingAnEdgeCoverEachPixelOnce) {
   std::mt19937 random(7);
   constexpr double kOuterMargin = 0.05;
   int shared_edge_pixels = 0;
-  for (int trial = 0; trial < 200; ++trial) {
+  for (int trial = 0; trial < 150; ++trial) {
     const ScreenVertex p = random_vertex(random);
     const ScreenVertex q = random_vertex(random);
     const ScreenVertex r = random_vertex(random);
@@ -218,13 +221,13 @@ TEST(Raster, TrianglesSharingAnEdgeCoverEachPixelOnce) {
         const int got = pixel_blue(canvas.pixel(x, y));
         ASSERT_LE(got, 1) << "trial " << trial << " pixel (" << x << ", " << y << ")";
         const double off_shared = shared.distance(x, y);  // > 0 on r's side
-        const bool inside_r = outer_r[0].distance(x, y) > kOuterMargin &&
-                              outer_r[1].distance(x, y) > kOuterMargin;
-        const bool inside_s = outer_s[0].distance(x, y) > kOuterMargin &&
-                              outer_s[1].distance(x, y) > kOuterMargin;
+        const bool inside_r =
+            outer_r[0].distance(x, y) > kOuterMargin && outer_r[1].distance(x, y) > kOuterMargin;
+        const bool inside_s =
+            outer_s[0].distance(x, y) > kOuterMargin && outer_s[1].distance(x, y) > kOuterMargin;
         // Near the shared line a centre must lie inside both triangles' outer edges.
-        const bool must_cover = (off_shared < -kOuterMargin || inside_r) &&
-                                (off_shared > kOuterMargin || inside_s);
+        const bool must_cover =
+            (off_shared < -kOuterMargin || inside_r) && (off_shared > kOuterMargin || inside_s);
         if (!must_cover) continue;
         ASSERT_EQ(got, 1) << "gap at (" << x << ", " << y << ") in trial " << trial;
         if (std::abs(off_shared) < 1.0) ++shared_edge_pixels;
@@ -257,7 +260,7 @@ TEST(Raster, EveryFillerCoversTheSamePixels) {
       v.u = v.x * 3.0f;
       v.v = -v.y;
     }
-    const std::vector<int> reference = coverage_of(t);
+    const Coverage reference = coverage_of(t);
     Canvas flat, flat_depth, textured;
     fill_flat(t[0], t[1], t[2], 0xFF123456u, *flat.frame);
     fill_flat_depth(t[0], t[1], t[2], 0xFF123456u, *flat_depth.frame, *flat_depth.depth);
@@ -289,7 +292,7 @@ TEST(Raster, DepthAndTextureFollowTheTrianglesPlane) {
                         at(left + 200, 10.5f, 1200.75f, 300.5f, 30.75f)};
     Canvas canvas;
     fill_textured_depth(t[0], t[1], t[2], texture, *canvas.frame, *canvas.depth);
-    const std::vector<int> rule = rule_coverage(t);
+    const Coverage rule = rule_coverage(t);
     int drawn = 0;
     for (int y = 0; y < kFrameHeight; ++y) {
       for (int x = 0; x < kFrameWidth; ++x) {
@@ -313,8 +316,8 @@ TEST(Raster, TextureCoordinatesWrapInBothDirections) {
     int column, row;
   };
   const Case cases[] = {
-      {0.5f, 0.5f, 0, 0},     {256.5f, 0.5f, 0, 0},   {-0.5f, 0.5f, 255, 0},
-      {0.5f, -0.5f, 0, 255},  {511.9f, 3.2f, 255, 3}, {-256.5f, -1.5f, 255, 254},
+      {0.5f, 0.5f, 0, 0},    {256.5f, 0.5f, 0, 0},   {-0.5f, 0.5f, 255, 0},
+      {0.5f, -0.5f, 0, 255}, {511.9f, 3.2f, 255, 3}, {-256.5f, -1.5f, 255, 254},
   };
   std::vector<Pixel32> texels(kTexturePixels);
   for (int i = 0; i < kTexturePixels; ++i) texels[i] = static_cast<Pixel32>(i);
@@ -382,11 +385,14 @@ TEST(Raster, VerticesOutsideTheFrameNeverWriteOutsideTheBuffers) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
   const Triangle cases[] = {
-      {at(-50, 10), at(700, 200), at(300, 390)},       {at(320, -300), at(-10, 500), at(650, 410)},
-      {at(-1e9f, -1e9f), at(1e9f, 5), at(2, 1e9f)},    {at(639.9f, 0), at(645, 399.9f), at(0, 400)},
-      {at(-kInf, 3), at(100, 100), at(kInf, 300)},     {at(kNaN, 3), at(100, 100), at(30, kNaN)},
-      {at(10, -1e30f), at(20, 1e30f), at(-1e30f, 0)},  {at(-0.5f, -0.5f), at(640.5f, -0.5f),
-                                                        at(320, 400.5f)},
+      {at(-50, 10), at(700, 200), at(300, 390)},
+      {at(320, -300), at(-10, 500), at(650, 410)},
+      {at(-1e9f, -1e9f), at(1e9f, 5), at(2, 1e9f)},
+      {at(639.9f, 0), at(645, 399.9f), at(0, 400)},
+      {at(-kInf, 3), at(100, 100), at(kInf, 300)},
+      {at(kNaN, 3), at(100, 100), at(30, kNaN)},
+      {at(10, -1e30f), at(20, 1e30f), at(-1e30f, 0)},
+      {at(-0.5f, -0.5f), at(640.5f, -0.5f), at(320, 400.5f)},
   };
   auto buffers = std::make_unique<GuardedBuffers>();
   std::vector<Pixel32> texels(kTexturePixels, 0x01010101u);

@@ -16,15 +16,17 @@ struct SpriteFixture : ::testing::Test {
 
   SpritePicture sprite() const { return SpritePicture(texels.data(), kSpritePixels); }
   Pixel32 pixel(int x, int y) const { return buffers->frame[y * kFrameWidth + x]; }
-  void stamp(int width, int height, int cx, int cy, int depth = 0, int red = 255,
-             int green = 255, int blue = 255) {
+  void stamp(int width, int height, int cx, int cy, int depth = 0, int red = 255, int green = 255,
+             int blue = 255) {
     draw_sprite_additive(sprite(), buffers->frame, buffers->depth, width, height, cx, cy, depth,
                          red, green, blue);
   }
 };
 
 // A different intensity for each source index (37 is odd, so all 256 differ).
-constexpr std::uint8_t intensity_of(int index) { return static_cast<std::uint8_t>(index * 37 + 11); }
+constexpr std::uint8_t intensity_of(int index) {
+  return static_cast<std::uint8_t>(index * 37 + 11);
+}
 
 // What a multiplier of 255 adds to a black channel for that source index.
 constexpr int added_by(int index) { return intensity_of(index) * 255 >> 8; }
@@ -40,9 +42,9 @@ TEST_F(SpriteFixture, ScalesTheSourceColumnsAndRowsOverTheOnScreenSize) {
   const Case cases[] = {
       {256, {{0, 0}, {1, 1}, {2, 2}, {254, 254}, {255, 255}}},
       {512, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {511, 255}}},  // each source twice
-      {128, {{0, 0}, {1, 2}, {2, 4}, {127, 254}}},           // every other source
-      {3, {{0, 0}, {1, 85}, {2, 170}}},                      // 2^24 / 3 = 5592405 per pixel
-      {1, {{0, 0}}},                                         // one pixel: source 0 only
+      {128, {{0, 0}, {1, 2}, {2, 4}, {127, 254}}},          // every other source
+      {3, {{0, 0}, {1, 85}, {2, 170}}},                     // 2^24 / 3 = 5592405 per pixel
+      {1, {{0, 0}}},                                        // one pixel: source 0 only
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
@@ -136,9 +138,12 @@ TEST_F(SpriteFixture, EmptyOrWildSizesStayInsideTheBuffers) {
     bool draws;
   };
   const Case cases[] = {
-      {0, 10, 320, 200, false},        {10, 0, 320, 200, false},
-      {-5, 10, 320, 200, false},       {INT_MAX, INT_MAX, 0, 0, true},
-      {300, 300, INT_MIN, INT_MAX, false}, {50, 50, -24, 399, true},
+      {0, 10, 320, 200, false},
+      {10, 0, 320, 200, false},
+      {-5, 10, 320, 200, false},
+      {INT_MAX, INT_MAX, 0, 0, true},
+      {300, 300, INT_MIN, INT_MAX, false},
+      {50, 50, -24, 399, true},
       {2000, 3, 320, -1, true},
   };
   for (const Case& c : cases) {

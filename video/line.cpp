@@ -48,11 +48,10 @@ std::int64_t draw_line_depth(int x0, int y0, int z0, int x1, int y1, int z1, Pix
   const std::int64_t m = x_major ? std::abs(dy) : std::abs(dx);
   const int plain_x = x_major ? sx : 0;
   const int plain_y = x_major ? 0 : sy;
-  const float z_step =
-      static_cast<float>(std::int64_t{z1} - z0 + 1) / static_cast<float>(n + 1);
+  const float z_step = static_cast<float>(std::int64_t{z1} - z0 + 1) / static_cast<float>(n + 1);
 
-  const StepRange inside = x_major ? steps_inside(x0, sx, n, kFrameWidth)
-                                   : steps_inside(y0, sy, n, kFrameHeight);
+  const StepRange inside =
+      x_major ? steps_inside(x0, sx, n, kFrameWidth) : steps_inside(y0, sy, n, kFrameHeight);
   std::int64_t x = x0;
   std::int64_t y = y0;
   std::int64_t e = n >> 1;

@@ -170,8 +170,8 @@ constexpr int texel_index(std::uint32_t u, std::uint32_t v) {
 
 }  // namespace
 
-void fill_flat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-               Pixel32 colour, FrameBuffer& frame) {
+void fill_flat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, Pixel32 colour,
+               FrameBuffer& frame) {
   scan_triangle<Interpolate{false, false}>(
       a, b, c, [&](int y, int x_begin, int x_end, SpanValues, SpanValues) {
         Pixel32* row = frame.data() + y * kFrameWidth;

@@ -22,8 +22,8 @@ struct ScreenVertex {
 };
 
 // The colour, all four bytes, into every covered pixel. Reads x and y only.
-void fill_flat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-               Pixel32 colour, FrameBuffer& frame);
+void fill_flat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, Pixel32 colour,
+               FrameBuffer& frame);
 
 // The colour where the pixel's depth (integer part, rounded down) is less than the depth
 // buffer's entry, which then receives it. Equal depth does not pass. Reads x, y and z.

@@ -52,12 +52,15 @@ Batch triangle_batch(int size) {
   for (std::size_t i = 0; i < batch.vertices.size(); i += 3) {
     const ScreenVertex* t = &batch.vertices[i];
     fill_flat(t[0], t[1], t[2], 1, *frame);
-    const auto low = [](float a, float b, float c) { return std::max(0, static_cast<int>(std::min({a, b, c}))); };
+    const auto low = [](float a, float b, float c) {
+      return std::max(0, static_cast<int>(std::min({a, b, c})));
+    };
     const auto high = [](float a, float b, float c, int limit) {
       return std::min(limit, static_cast<int>(std::max({a, b, c})) + 2);
     };
     for (int y = low(t[0].y, t[1].y, t[2].y); y < high(t[0].y, t[1].y, t[2].y, kFrameHeight); ++y) {
-      for (int x = low(t[0].x, t[1].x, t[2].x); x < high(t[0].x, t[1].x, t[2].x, kFrameWidth); ++x) {
+      for (int x = low(t[0].x, t[1].x, t[2].x); x < high(t[0].x, t[1].x, t[2].x, kFrameWidth);
+           ++x) {
         batch.pixels += (*frame)[y * kFrameWidth + x];
         (*frame)[y * kFrameWidth + x] = 0;
       }
@@ -101,21 +104,20 @@ void run_batch(benchmark::State& state, bool depth_tested, const Fill& fill) {
   count_pixels(state, batch.pixels);
 }
 
-void triangle_sizes(benchmark::internal::Benchmark* b) {
-  b->Arg(0)->Arg(8)->Arg(32)->Arg(128);
-}
+void triangle_sizes(benchmark::internal::Benchmark* b) { b->Arg(0)->Arg(8)->Arg(32)->Arg(128); }
 
 void BM_fill_flat(benchmark::State& state) {
-  run_batch(state, false, [](const auto& a, const auto& b, const auto& c, FrameBuffer& frame,
-                             DepthBuffer&) { fill_flat(a, b, c, 0x00406080u, frame); });
+  run_batch(state, false,
+            [](const auto& a, const auto& b, const auto& c, FrameBuffer& frame, DepthBuffer&) {
+              fill_flat(a, b, c, 0x00406080u, frame);
+            });
 }
 BENCHMARK(BM_fill_flat)->Apply(triangle_sizes);
 
 void BM_fill_flat_depth(benchmark::State& state) {
-  run_batch(state, true, [](const auto& a, const auto& b, const auto& c, FrameBuffer& frame,
-                            DepthBuffer& depth) {
-    fill_flat_depth(a, b, c, 0x00406080u, frame, depth);
-  });
+  run_batch(state, true,
+            [](const auto& a, const auto& b, const auto& c, FrameBuffer& frame,
+               DepthBuffer& depth) { fill_flat_depth(a, b, c, 0x00406080u, frame, depth); });
 }
 BENCHMARK(BM_fill_flat_depth)->Apply(triangle_sizes);
 
@@ -123,16 +125,17 @@ void BM_fill_textured_depth(benchmark::State& state) {
   std::vector<Pixel32> texels(kTexturePixels);
   for (int i = 0; i < kTexturePixels; ++i) texels[i] = static_cast<Pixel32>(i * 2654435761u) >> 8;
   const Texture texture(texels.data(), kTexturePixels);
-  run_batch(state, true, [&](const auto& a, const auto& b, const auto& c, FrameBuffer& frame,
-                             DepthBuffer& depth) {
-    fill_textured_depth(a, b, c, texture, frame, depth);
-  });
+  run_batch(state, true,
+            [&](const auto& a, const auto& b, const auto& c, FrameBuffer& frame,
+                DepthBuffer& depth) { fill_textured_depth(a, b, c, texture, frame, depth); });
 }
 BENCHMARK(BM_fill_textured_depth)->Apply(triangle_sizes);
 
 void BM_fill_additive(benchmark::State& state) {
-  run_batch(state, false, [](const auto& a, const auto& b, const auto& c, FrameBuffer& frame,
-                             DepthBuffer&) { fill_additive(a, b, c, 0x00010203u, frame); });
+  run_batch(state, false,
+            [](const auto& a, const auto& b, const auto& c, FrameBuffer& frame, DepthBuffer&) {
+              fill_additive(a, b, c, 0x00010203u, frame);
+            });
 }
 BENCHMARK(BM_fill_additive)->Apply(triangle_sizes);
 
@@ -147,7 +150,8 @@ void BM_draw_sprite_additive(benchmark::State& state) {
   const SpritePicture sprite(picture.data(), kSpritePixels);
   std::mt19937 random(3);
   std::vector<std::pair<int, int>> centres(500);
-  for (auto& c : centres) c = {static_cast<int>(random() % 680) - 20, static_cast<int>(random() % 440) - 20};
+  for (auto& c : centres)
+    c = {static_cast<int>(random() % 680) - 20, static_cast<int>(random() % 440) - 20};
   auto frame = std::make_unique<FrameBuffer>();
   auto depth = std::make_unique<DepthBuffer>();
   frame->fill(0);
