@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "driver/compose.h"
+#include "core/pixel.h"
 #include "video/fixed.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "driver/compose.h"
+#include "core/pixel.h"
 
 namespace {
 
