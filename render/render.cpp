@@ -1,0 +1,376 @@
+// One frame of a scene: camera, lights and effect points into camera space; then object by object
+// the model transforms, the optional box test, the vertices, and face by face the clipping, the
+// fan of triangles, projection, culling, lighting and the filler; last the vertex sprites.
+#include "render/render.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/fatal.h"
+#include "render/clip.h"
+#include "render/frustum.h"
+#include "render/lighting.h"
+#include "render/transform.h"
+#include "scene/mesh.h"
+#include "video/fixed.h"
+#include "video/line.h"
+#include "video/raster.h"
+#include "video/sprite.h"
+
+namespace {
+
+// Normal-mapped faces spread a unit normal's x and y over the texture around its middle.
+constexpr float kNormalMapScale = 127.0f;
+constexpr float kNormalMapCentre = 128.0f;
+// Shade textures are read by darkness: full green light reads texel 0, none texel 255.
+constexpr int kShadeTexelDark = 255;
+// Integer screen positions of lines and sprites are held within this bound, far outside the
+// frame: a clipped vertex never comes near it, and a vertex projected from almost depth 0 cannot
+// overflow the primitives' arithmetic.
+constexpr float kScreenLimit = 16777216.0f;  // 2^24
+
+struct ObjectTransforms {
+  TransformMatrix rotation;     // Rx Ry Rz: about x first, then y, then z
+  TransformMatrix scale;        // the scale vector on the diagonal
+  TransformMatrix translation;  // the translation vector in the fourth column
+  TransformMatrix normal;       // rotation, then the camera's view rotation
+};
+
+// What one call works with: the view transform, the projection scale and the two polygons the
+// clipping steps read and write in turn.
+struct RenderPass {
+  Scene& scene;
+  FrameBuffer& frame;
+  DepthBuffer& depth;
+  TransformMatrix view;
+  float projection;  // the camera's focal value truncated toward zero
+  ClipPolygon polygon;
+  ClipPolygon scratch;
+};
+
+Camera& current_camera(Scene& scene) {
+  const auto last = static_cast<std::int32_t>(scene.cameras.size()) - 1;
+  if (scene.camera_index > last) scene.camera_index = last;
+  if (scene.camera_index < 0) scene.camera_index = 0;
+  return *scene.cameras[static_cast<std::size_t>(scene.camera_index)];
+}
+
+void move_lights(Scene& scene, const TransformMatrix& view) {
+  for (auto& omni : scene.omni_lights) omni->view_position = transform_point(view, omni->position);
+  for (auto& point : scene.effect_points) {
+    point->view_position = transform_point(view, point->position);
+  }
+  for (auto& spot : scene.spot_lights) {
+    spot->view_position = transform_point(view, spot->position);
+    spot->view_target = transform_point(view, spot->target);
+    const LightDirection axis = compute_light_direction(spot->view_position, spot->view_target);
+    spot->view_direction = axis.direction;
+    spot->inverse_distance = axis.inverse_distance;
+  }
+}
+
+ObjectTransforms object_transforms(const MeshObject& object, const Camera& camera) {
+  Matrix4 rx, ry, rz;
+  matrix_rotation_x(rx, object.rotation.x);
+  matrix_rotation_y(ry, object.rotation.y);
+  matrix_rotation_z(rz, object.rotation.z);
+  ObjectTransforms t;
+  t.rotation.matrix = matrix_multiply(matrix_multiply(rx, ry), rz);
+  matrix_set_scale(matrix_identity(t.scale.matrix), object.scale);
+  matrix_set_translation(matrix_identity(t.translation.matrix), object.translation);
+  t.normal.matrix = matrix_multiply(t.rotation.matrix, camera.view_rotation.matrix);
+  for (TransformMatrix* m : {&t.rotation, &t.scale, &t.translation, &t.normal}) matrix_prepare(*m);
+  return t;
+}
+
+// Rotation and scale about the pivot, then translation, then the view.
+Vec4 to_camera_space(const ObjectTransforms& t, const TransformMatrix& view, const Vec4& position,
+                     const Vec4& pivot) {
+  Vec4 q = transform_point(t.rotation, vector_sub(position, pivot));
+  q = transform_point(t.scale, q);
+  q = transform_point(t.translation, vector_add(q, pivot));
+  return transform_point(view, q);
+}
+
+// Every effect point but the one whose index is the object's moves the vertex, each starting
+// again from the undeformed position: the last of them in list order decides alone.
+const EffectPoint* deciding_effect_point(const Scene& scene, std::size_t object_index) {
+  for (std::size_t k = scene.effect_points.size(); k-- > 0;) {
+    if (k != object_index) return scene.effect_points[k].get();
+  }
+  return nullptr;
+}
+
+// Pushes p away from the point by strength / l^2 of its offset d; l is kept in p.w.
+void apply_effect_point(Vec4& p, const EffectPoint& point) {
+  const Vec4& centre = point.view_position;
+  const Vec4 d = vector_sub(p, centre);
+  const double l2 = static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y +
+                    static_cast<double>(d.z) * d.z;
+  p.w = static_cast<float>(std::sqrt(l2));
+  const double s = l2 != 0.0 ? point.strength / l2 + 1.0 : 1.0;
+  p.x = static_cast<float>(centre.x + d.x * s);
+  p.y = static_cast<float>(centre.y + d.y * s);
+  p.z = static_cast<float>(centre.z + d.z * s);
+}
+
+bool corners_valid(const Face& face, std::size_t vertex_count) {
+  for (const std::int32_t index : face.index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= vertex_count) return false;
+  }
+  return true;
+}
+
+enum class BoxSide { kOutside, kInside, kStraddling };
+
+// Classifies the object's bounding box, whose corners are moved like the mesh's vertices but
+// without normals and effect points. Outside only when every box face is outside every plane;
+// inside when every one is inside every plane.
+BoxSide box_side(MeshObject& bounds, const ObjectTransforms& t, const TransformMatrix& view,
+                 const Vec4& pivot, const ViewFrustum& frustum) {
+  if (bounds.faces.empty()) return BoxSide::kStraddling;
+  for (Vertex& corner : bounds.vertices) {
+    corner.view_position = to_camera_space(t, view, corner.position, pivot);
+  }
+  bool all_outside = true;
+  bool all_inside = true;
+  for (const Face& face : bounds.faces) {
+    if (!corners_valid(face, bounds.vertices.size())) return BoxSide::kStraddling;
+    const Vec4& p0 = bounds.vertices[static_cast<std::size_t>(face.index[0])].view_position;
+    const Vec4& p1 = bounds.vertices[static_cast<std::size_t>(face.index[1])].view_position;
+    const Vec4& p2 = bounds.vertices[static_cast<std::size_t>(face.index[2])].view_position;
+    for (const FrustumPlane& plane : frustum.planes) {
+      const FrustumSide side = frustum_classify_triangle(p0, p1, p2, plane);
+      if (side != kFrustumOutside) all_outside = false;
+      if (side != kFrustumInside) all_inside = false;
+    }
+  }
+  if (all_outside) return BoxSide::kOutside;
+  return all_inside ? BoxSide::kInside : BoxSide::kStraddling;
+}
+
+ClipVariant clip_variant(const Material* material) {
+  if (material == nullptr) return ClipVariant::kPositions;
+  switch (material->shading) {
+    case kShadingTexture: return ClipVariant::kMapping;
+    case kShadingNormalTexture:
+    case kShadingShadeTexture: return ClipVariant::kNormals;
+    default: return ClipVariant::kPositions;
+  }
+}
+
+bool draws_faces(ShadingType shading) {
+  switch (shading) {
+    case kShadingWire:
+    case kShadingLitColour:
+    case kShadingLitLights:
+    case kShadingTexture:
+    case kShadingNormalTexture:
+    case kShadingFlatColour:
+    case kShadingAdditive:
+    case kShadingShadeTexture:
+    case kShadingFlatNoDepth: return true;
+    default: return false;
+  }
+}
+
+bool reads_texture(ShadingType shading) {
+  return shading == kShadingTexture || shading == kShadingNormalTexture ||
+         shading == kShadingShadeTexture;
+}
+
+// x and y on screen, the camera-space depth undivided. A point at depth 0 or behind the camera
+// (only the unclipped path can bring one here) has no screen position: false.
+bool project(float projection, const Vec4& p, ScreenVertex& out) {
+  if (!(p.z > 0.0f)) return false;
+  const float k = projection / p.z;
+  out.x = p.x * k + kProjectionCentreX;
+  out.y = p.y * k + kProjectionCentreY;
+  out.z = p.z;
+  return std::isfinite(out.x) && std::isfinite(out.y);
+}
+
+int screen_int(float value) {
+  if (!(value > -kScreenLimit)) return -static_cast<int>(kScreenLimit);  // NaN too
+  if (value > kScreenLimit) return static_cast<int>(kScreenLimit);
+  return static_cast<int>(value);
+}
+
+void draw_edge(RenderPass& pass, const ScreenVertex& from, const ScreenVertex& to,
+               Pixel32 colour) {
+  draw_line_depth(screen_int(from.x), screen_int(from.y), truncate_to_int32(from.z),
+                  screen_int(to.x), screen_int(to.y), truncate_to_int32(to.z), colour, pass.frame,
+                  pass.depth);
+}
+
+// The parts of one face's drawing that depend on the face alone, worked out once, at its first
+// triangle that passes culling.
+struct FaceDrawing {
+  MeshObject& object;
+  Face& face;
+  const Material& material;
+  bool lit = false;
+};
+
+void light_once(const Scene& scene, FaceDrawing& d) {
+  if (d.lit) return;
+  d.lit = true;
+  switch (d.material.shading) {
+    case kShadingLitColour:
+    case kShadingAdditive: light_face_material(scene, d.face); break;
+    case kShadingLitLights: light_face_lights(scene, d.face); break;
+    case kShadingShadeTexture:
+      for (const std::int32_t index : d.face.index) {
+        light_vertex(scene, d.object.vertices[static_cast<std::size_t>(index)]);
+      }
+      break;
+    default: break;
+  }
+}
+
+// Draws fan triangle (V0, V1, V2) made of polygon vertices p[0..2], already projected into s.
+void draw_triangle(RenderPass& pass, FaceDrawing& d, const Vertex* const p[3], ScreenVertex s[3]) {
+  light_once(pass.scene, d);
+  const Material& material = d.material;
+  switch (material.shading) {
+    case kShadingWire:
+      if (d.face.flags & kFaceEdgeAB) draw_edge(pass, s[0], s[1], material.colour);
+      if (d.face.flags & kFaceEdgeBC) draw_edge(pass, s[1], s[2], material.colour);
+      if (d.face.flags & kFaceEdgeCA) draw_edge(pass, s[2], s[0], material.colour);
+      return;
+    case kShadingLitColour:
+    case kShadingLitLights:
+      fill_flat_depth(s[0], s[1], s[2], d.face.lit_colour, pass.frame, pass.depth);
+      return;
+    case kShadingFlatColour:
+      fill_flat_depth(s[0], s[1], s[2], material.colour, pass.frame, pass.depth);
+      return;
+    case kShadingAdditive: fill_additive(s[0], s[1], s[2], d.face.lit_colour, pass.frame); return;
+    case kShadingFlatNoDepth: fill_flat(s[0], s[1], s[2], material.colour, pass.frame); return;
+    case kShadingTexture:
+      for (int k = 0; k < 3; ++k) {
+        s[k].u = static_cast<float>(p[k]->u);
+        s[k].v = static_cast<float>(p[k]->v);
+      }
+      break;
+    case kShadingNormalTexture:
+      for (int k = 0; k < 3; ++k) {
+        s[k].u = p[k]->normal.x * kNormalMapScale + kNormalMapCentre;
+        s[k].v = p[k]->normal.y * kNormalMapScale + kNormalMapCentre;
+      }
+      break;
+    case kShadingShadeTexture:
+      // The face's own corners, whichever fan triangle this is.
+      for (int k = 0; k < 3; ++k) {
+        const Vertex& corner = d.object.vertices[static_cast<std::size_t>(d.face.index[k])];
+        s[k].u = s[k].v = static_cast<float>(kShadeTexelDark - pixel_green(corner.lit_colour));
+      }
+      break;
+    default: return;
+  }
+  fill_textured_depth(s[0], s[1], s[2], material.texture.first<kTexturePixels>(), pass.frame,
+                      pass.depth);
+}
+
+void draw_face(RenderPass& pass, MeshObject& object, Face& face, const ObjectTransforms& t,
+               bool clipping) {
+  face.view_normal = transform_point(t.normal, face.normal);
+  if (!corners_valid(face, object.vertices.size())) return;
+  for (int k = 0; k < 3; ++k) {
+    const Vertex& corner = object.vertices[static_cast<std::size_t>(face.index[k])];
+    Vertex& p = pass.polygon.vertices[static_cast<std::size_t>(k)];
+    p.position = corner.view_position;
+    p.normal = corner.view_normal;
+    p.u = corner.u;
+    p.v = corner.v;
+  }
+  pass.polygon.count = 3;
+  const ClipPolygon& polygon =
+      clipping ? clip_to_frustum(pass.polygon, pass.scratch, pass.scene.frustum,
+                                 clip_variant(face.material))
+               : pass.polygon;
+  if (polygon.count < 3) return;
+  if (face.material == nullptr) fatal_error(kErrorNoMaterial);
+  const Material& material = *face.material;
+  if (!draws_faces(material.shading)) return;
+  if (reads_texture(material.shading) && material.texture.size() < kTexturePixels) return;
+
+  FaceDrawing drawing{object, face, material};
+  for (int r = 0; r < polygon.count - 2; ++r) {
+    const Vertex* const p[3] = {&polygon.vertices[0], &polygon.vertices[r + 1],
+                                &polygon.vertices[r + 2]};
+    ScreenVertex s[3] = {};
+    if (!project(pass.projection, p[0]->position, s[0]) ||
+        !project(pass.projection, p[1]->position, s[1]) ||
+        !project(pass.projection, p[2]->position, s[2])) {
+      continue;
+    }
+    if (!material.two_sided) {
+      const float area = (s[2].y - s[0].y) * (s[1].x - s[0].x) - (s[1].y - s[0].y) * (s[2].x - s[0].x);
+      if (area < 0.0f) continue;
+    }
+    draw_triangle(pass, drawing, p, s);
+  }
+}
+
+void draw_object(RenderPass& pass, const Camera& camera, MeshObject& object,
+                 std::size_t object_index) {
+  const ObjectTransforms t = object_transforms(object, camera);
+  bool clipping = true;
+  if (object.box_test != 0 && !pass.scene.effect_points.empty() && object.bounds) {
+    switch (box_side(*object.bounds, t, pass.view, object.pivot, pass.scene.frustum)) {
+      case BoxSide::kOutside: return;
+      case BoxSide::kInside: clipping = false; break;
+      case BoxSide::kStraddling: break;
+    }
+  }
+  const EffectPoint* effect = deciding_effect_point(pass.scene, object_index);
+  for (Vertex& vertex : object.vertices) {
+    vertex.view_position = to_camera_space(t, pass.view, vertex.position, object.pivot);
+    vertex.view_normal = transform_point(t.normal, vertex.normal);
+    if (effect != nullptr) apply_effect_point(vertex.view_position, *effect);
+  }
+  if (object.smoothing_passes > 0) mesh_smooth_work_positions(object);
+  for (Face& face : object.faces) draw_face(pass, object, face, t, clipping);
+}
+
+// Every vertex of every object whose first face has a sprite material, visible or not, at the
+// camera-space position its vertices last received; not clipped, so a vertex behind the camera
+// lands mirrored through it. A vertex at depth 0 has no screen position and is passed over.
+void draw_sprites(RenderPass& pass) {
+  if (pass.scene.sprite_map.size() < static_cast<std::size_t>(kSpritePixels)) return;
+  const SpritePicture sprite = pass.scene.sprite_map.first<kSpritePixels>();
+  for (const auto& object : pass.scene.objects) {
+    if (object->faces.empty()) continue;
+    const Material* material = object->faces.front().material;
+    if (material == nullptr || material->shading != kShadingSprites) continue;
+    for (const Vertex& vertex : object->vertices) {
+      const Vec4& p = vertex.view_position;
+      if (p.z == 0.0f) continue;
+      draw_sprite_additive(sprite, pass.frame, pass.depth, material->sprite_size,
+                           material->sprite_size,
+                           screen_int(p.x * pass.projection / p.z + kProjectionCentreX),
+                           screen_int(p.y * pass.projection / p.z + kProjectionCentreY),
+                           truncate_to_int32(p.z), pixel_red(material->colour),
+                           pixel_green(material->colour), pixel_blue(material->colour));
+    }
+  }
+}
+
+}  // namespace
+
+void scene_render(Scene& scene, FrameBuffer& frame, DepthBuffer& depth) {
+  if (scene.cameras.empty()) return;
+  Camera& camera = current_camera(scene);
+  camera_update_view(camera);
+  RenderPass pass{scene, frame, depth, camera.view_transform, std::trunc(camera.focal), {}, {}};
+  matrix_prepare(pass.view);
+  move_lights(scene, pass.view);
+  for (std::size_t i = 0; i < scene.objects.size(); ++i) {
+    MeshObject& object = *scene.objects[i];
+    if ((object.flags & kObjectVisible) == 0) continue;
+    draw_object(pass, camera, object, i);
+  }
+  draw_sprites(pass);
+}

@@ -1,0 +1,19 @@
+// The scene renderer: draws a Scene through its current camera into the frame and the depth
+// buffer, with frustum clipping, back-face culling, lighting and the filler each material asks for.
+#pragma once
+
+#include "core/types.h"
+#include "scene/scene.h"
+
+// Projection centre: the middle of the frame.
+inline constexpr float kProjectionCentreX = 320.0f;
+inline constexpr float kProjectionCentreY = 200.0f;
+
+// Draws the scene over what the frame already holds, testing and writing `depth`; clears neither.
+// The current camera index is clamped into the camera list and stored back; the camera's view
+// transforms and every work field of lights, effect points, vertices and faces are rewritten.
+// Nothing is sorted: the depth-tested fillers and back-face culling hide surfaces. A face without
+// a material that survives clipping ends the program (fatal_error 769). A scene without cameras
+// draws nothing. Faces whose corner indices lie outside their object's vertex list, textured
+// faces whose material has no texture and sprites while the scene has no sprite map are skipped.
+void scene_render(Scene& scene, FrameBuffer& frame, DepthBuffer& depth);

@@ -1,0 +1,351 @@
+#include "render/render.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "program_exit_capture.h"
+#include "scene/mesh.h"
+#include "scene/scene.h"
+#include "video/sprite.h"
+
+namespace {
+
+constexpr Pixel32 kBackground = pixel_rgb(1, 2, 3);
+constexpr float kUntouched = -12345.0f;  // a work field the renderer has not written
+
+struct Corner {
+  float x, y, z;
+};
+
+struct Frame {
+  std::unique_ptr<FrameBuffer> pixels = std::make_unique<FrameBuffer>();
+  std::unique_ptr<DepthBuffer> depth = std::make_unique<DepthBuffer>();
+
+  Frame() {
+    pixels->fill(kBackground);
+    depth->fill(kDepthEmpty);
+  }
+  Pixel32 at(int x, int y) const { return (*pixels)[static_cast<std::size_t>(y * kFrameWidth + x)]; }
+  std::int32_t depth_at(int x, int y) const {
+    return (*depth)[static_cast<std::size_t>(y * kFrameWidth + x)];
+  }
+  int count(Pixel32 colour) const {
+    int n = 0;
+    for (const Pixel32 p : *pixels) n += p == colour;
+    return n;
+  }
+};
+
+// A scene seen from (0, 0, -300) toward the origin with focal 256: camera space is scene space
+// shifted 300 along z, so a point (x, y, z) lands at (320 + 256 x / (z + 300), 200 + ...).
+struct TestScene {
+  std::unique_ptr<Scene> scene = scene_create();
+  Frame frame;
+
+  TestScene() { scene_add_camera(*scene, "eye", 0, 0, -300, 0, 0, 0, 256); }
+
+  Material& material(ShadingType shading, Pixel32 colour, std::uint8_t two_sided = 0) {
+    Material& m = scene_add_material(*scene, "m");
+    material_set_type_colour(m, shading, pixel_red(colour), pixel_green(colour),
+                             pixel_blue(colour));
+    m.two_sided = two_sided;
+    return m;
+  }
+
+  // Prepared as the loader prepares a mesh: linked faces, normals, pivot, bounds.
+  MeshObject& object(const std::vector<Corner>& corners,
+                     const std::vector<std::array<int, 3>>& faces, Material* material) {
+    auto object = object_create();
+    for (const Corner& c : corners) {
+      Vertex v{};
+      v.position = {c.x, c.y, c.z, 0};
+      v.view_position = {kUntouched, kUntouched, kUntouched, 0};
+      object->vertices.push_back(v);
+    }
+    for (const auto& f : faces) {
+      Face face = face_create();
+      face.index = {f[0], f[1], f[2]};
+      face.flags = kFaceEdgeAB | kFaceEdgeBC | kFaceEdgeCA;
+      object->faces.push_back(face);
+    }
+    mesh_link_faces(*object);
+    mesh_compute_normals(*object);
+    mesh_compute_pivot(*object);
+    mesh_build_bounds(*object);
+    if (material != nullptr) object_set_material(*object, *material);
+    scene->objects.push_back(std::move(object));
+    return *scene->objects.back();
+  }
+
+  // A triangle in the plane z = 0, wound so that it faces the camera.
+  MeshObject& triangle(Material* material, float size = 100.0f) {
+    return object({{-size, -size, 0}, {size, -size, 0}, {size, size, 0}}, {{0, 1, 2}}, material);
+  }
+
+  void render() { scene_render(*scene, *frame.pixels, *frame.depth); }
+};
+
+// A cube of side 100 about the origin, every face wound to face the outside viewer.
+MeshObject& add_cube(TestScene& t, Material* material) {
+  std::vector<Corner> corners;
+  for (int i = 0; i < 8; ++i) {
+    corners.push_back({i & 1 ? 50.0f : -50.0f, i & 2 ? 50.0f : -50.0f, i & 4 ? 50.0f : -50.0f});
+  }
+  // Quads as corner indices, each listed as the front face z = -50 is: (-,-) (+,-) (+,+) (-,+)
+  // seen from outside.
+  const int quads[6][4] = {{0, 1, 3, 2}, {5, 4, 6, 7}, {4, 0, 2, 6},
+                           {1, 5, 7, 3}, {4, 5, 1, 0}, {2, 3, 7, 6}};
+  std::vector<std::array<int, 3>> faces;
+  for (const auto& q : quads) {
+    faces.push_back({q[0], q[1], q[2]});
+    faces.push_back({q[0], q[2], q[3]});
+  }
+  return t.object(corners, faces, material);
+}
+
+TEST(SceneRender, CubeLandsWhereTheProjectionSays) {
+  TestScene t;
+  const Pixel32 colour = pixel_rgb(200, 100, 50);
+  add_cube(t, &t.material(kShadingFlatColour, colour));
+  t.render();
+  // The near face at depth 250 spans 256 * 50 / 250 = 51.2 pixels each way from (320, 200):
+  // columns from ceil(268.8) up to, not including, ceil(371.2); rows 149 to 251 likewise.
+  EXPECT_EQ(t.frame.at(320, 200), colour);
+  EXPECT_EQ(t.frame.depth_at(320, 200), 250);  // the near face, not the culled far one (350)
+  for (const auto& [x, y] : {std::pair{269, 149}, {371, 149}, {269, 251}, {371, 251}}) {
+    EXPECT_EQ(t.frame.at(x, y), colour) << x << "," << y;
+    EXPECT_EQ(t.frame.depth_at(x, y), 250) << x << "," << y;
+  }
+  for (const auto& [x, y] : {std::pair{268, 200}, {372, 200}, {320, 148}, {320, 252}}) {
+    EXPECT_EQ(t.frame.at(x, y), kBackground) << x << "," << y;
+    EXPECT_EQ(t.frame.depth_at(x, y), kDepthEmpty) << x << "," << y;
+  }
+  EXPECT_EQ(t.frame.count(colour), 103 * 103);
+}
+
+TEST(SceneRender, CameraIndexIsClampedAndStored) {
+  TestScene t;
+  scene_add_camera(*t.scene, "far", 0, 0, -600, 0, 0, 0, 256);
+  const Pixel32 colour = pixel_rgb(0, 255, 0);
+  add_cube(t, &t.material(kShadingFlatColour, colour));
+
+  t.scene->camera_index = 7;  // the second camera: the near face at depth 550
+  t.render();
+  EXPECT_EQ(t.scene->camera_index, 1);
+  EXPECT_EQ(t.frame.depth_at(320, 200), 550);
+
+  Frame again;
+  t.frame = std::move(again);
+  t.scene->camera_index = -4;
+  t.render();
+  EXPECT_EQ(t.scene->camera_index, 0);
+  EXPECT_EQ(t.frame.depth_at(320, 200), 250);
+}
+
+TEST(SceneRender, FaceWithoutMaterialEndsTheProgramOnlyIfItSurvivesClipping) {
+  TestScene hidden;
+  MeshObject& behind = hidden.triangle(nullptr);
+  behind.translation = {0, 0, -1000, 0};  // behind the camera: clipped away entirely
+  const ProgramOutcome quiet = run_until_exit([&] { hidden.render(); });
+  EXPECT_FALSE(quiet.status.has_value());
+
+  TestScene seen;
+  seen.triangle(nullptr);
+  const ProgramOutcome ended = run_until_exit([&] { seen.render(); });
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.output,
+            "[QUORVEL ENGINE ERROR]:\nA 3d object doesn't seem to have a material.\n");
+}
+
+TEST(SceneRender, BackFacesAreCulledUnlessTwoSided) {
+  const Pixel32 colour = pixel_rgb(9, 9, 9);
+  constexpr Pixel32 kSentinel = pixel_rgb(77, 77, 77);
+  struct Case {
+    const char* name;
+    std::uint8_t two_sided;
+    float turn;  // about y: pi shows the back
+    bool degenerate;
+    bool lit;
+  };
+  const Case cases[] = {
+      {"front", 0, 0.0f, false, true},
+      {"back", 0, 3.14159265f, false, false},
+      {"back, two-sided", 1, 3.14159265f, false, true},
+      {"zero area counts as front", 0, 0.0f, true, true},
+  };
+  for (const Case& c : cases) {
+    TestScene t;
+    Material& m = t.material(kShadingLitColour, colour, c.two_sided);
+    MeshObject& object =
+        c.degenerate ? t.object({{-50, 0, 0}, {0, 0, 0}, {50, 0, 0}}, {{0, 1, 2}}, &m)
+                     : t.triangle(&m);
+    object.rotation.y = c.turn;
+    object.faces[0].lit_colour = kSentinel;
+    t.render();
+    // The face is lit only once a triangle of it has passed culling.
+    EXPECT_EQ(object.faces[0].lit_colour != kSentinel, c.lit) << c.name;
+    EXPECT_EQ(t.frame.count(object.faces[0].lit_colour) > 0, c.lit && !c.degenerate) << c.name;
+  }
+}
+
+TEST(SceneRender, WireEdgesFollowTheFaceFlags) {
+  const Pixel32 colour = pixel_rgb(255, 255, 0);
+  for (const std::uint16_t flags : {0, 7, 4}) {
+    TestScene t;
+    MeshObject& object = t.triangle(&t.material(kShadingWire, colour));
+    object.faces[0].flags = flags;
+    t.render();
+    // At depth 300 the corners land at (234.67, 114.67), (405.33, 114.67), (405.33, 285.33).
+    const bool top = flags & kFaceEdgeAB;  // corner 0 to corner 1 along the top row
+    EXPECT_EQ(t.frame.at(300, 114) == colour, top) << flags;
+    const bool right = flags & kFaceEdgeBC;
+    EXPECT_EQ(t.frame.at(405, 200) == colour, right) << flags;
+    if (flags == 0) {
+      EXPECT_EQ(t.frame.count(colour), 0);
+    }
+  }
+}
+
+TEST(SceneRender, HiddenTypesDrawNothing) {
+  for (const ShadingType shading : {kShadingHidden, kShadingHiddenToo, kShadingUnset}) {
+    TestScene t;
+    add_cube(t, &t.material(shading, pixel_rgb(255, 0, 0)));
+    t.render();
+    EXPECT_EQ(t.frame.count(kBackground), kFramePixels) << shading;
+    EXPECT_EQ(t.frame.depth_at(320, 200), kDepthEmpty) << shading;
+  }
+}
+
+// A texture whose every texel names its own coordinates, so a pixel shows which texel it read.
+std::vector<Pixel32> coordinate_texture() {
+  std::vector<Pixel32> texture(kTexturePixels);
+  for (int v = 0; v < kTextureSize; ++v) {
+    for (int u = 0; u < kTextureSize; ++u) {
+      texture[static_cast<std::size_t>(v * kTextureSize + u)] =
+          pixel_rgb(static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(v), 0);
+    }
+  }
+  return texture;
+}
+
+TEST(SceneRender, TexturedTypesReadTheirCoordinates) {
+  const std::vector<Pixel32> texture = coordinate_texture();
+
+  // Normal mapped: a face whose camera-space vertex normals are all (0, 0, 1) reads (128, 128).
+  {
+    TestScene t;
+    Material& m = t.material(kShadingNormalTexture, 0);
+    material_set_texture(m, kShadingNormalTexture, texture);
+    MeshObject& object = t.triangle(&m);
+    for (Vertex& v : object.vertices) v.normal = {0, 0, 1, 0};
+    t.render();
+    EXPECT_EQ(t.frame.at(330, 190), pixel_rgb(128, 128, 0));
+    for (const Vertex& v : object.vertices) EXPECT_FLOAT_EQ(v.view_normal.z, 1.0f);
+  }
+  // Mapped: u and v ride on the vertices; all corners at (40, 90) read that texel.
+  {
+    TestScene t;
+    Material& m = t.material(kShadingTexture, 0);
+    material_set_texture(m, kShadingTexture, texture);
+    MeshObject& object = t.triangle(&m);
+    for (Vertex& v : object.vertices) {
+      v.u = 40;
+      v.v = 90;
+    }
+    t.render();
+    EXPECT_EQ(t.frame.at(330, 190), pixel_rgb(40, 90, 0));
+  }
+  // Shade texture: u = v = 255 - the green of each corner's light; ambient green 55 reads 200.
+  {
+    TestScene t;
+    t.scene->ambient = pixel_rgb(0, 55, 0);
+    Material& m = t.material(kShadingShadeTexture, 0);
+    material_set_texture(m, kShadingShadeTexture, texture);
+    t.triangle(&m);
+    t.render();
+    EXPECT_EQ(t.frame.at(330, 190), pixel_rgb(200, 200, 0));
+  }
+  // Without a texture nothing is drawn and nothing is read.
+  {
+    TestScene t;
+    t.triangle(&t.material(kShadingTexture, 0));
+    t.render();
+    EXPECT_EQ(t.frame.count(kBackground), kFramePixels);
+  }
+}
+
+TEST(SceneRender, EffectPointsPushVerticesExceptTheirOwnObject) {
+  TestScene t;
+  Material& m = t.material(kShadingFlatColour, pixel_rgb(5, 5, 5));
+  // Corners (-90, -90), (90, -90), (90, 90) about the pivot (30, -30): every step is exact.
+  MeshObject& first = t.triangle(&m, 90.0f);
+  MeshObject& second = t.triangle(&m, 90.0f);
+  object_box_test_off(first);
+  object_box_test_off(second);
+  scene_add_effect_point(*t.scene, 90, 90, 0, 5000);   // camera space (90, 90, 300)
+  scene_add_effect_point(*t.scene, -90, -90, 0, 1e6);  // camera space (-90, -90, 300)
+  t.render();
+  // Object 1 is left alone by effect point 1, its own index, and pushed by effect point 0:
+  // its vertex 1 lies 180 below it and moves by 5000 / 180^2 of that offset.
+  EXPECT_NEAR(second.vertices[1].view_position.y, 90.0f - 180.0f * (5000.0f / 32400.0f + 1),
+              1e-3f);
+  EXPECT_FLOAT_EQ(second.vertices[1].view_position.x, 90.0f);
+  EXPECT_FLOAT_EQ(second.vertices[1].view_position.w, 180.0f);
+  // Object 0 is pushed by effect point 1 alone, on whose position its vertex 0 sits: it stays.
+  EXPECT_FLOAT_EQ(first.vertices[0].view_position.x, -90.0f);
+  EXPECT_FLOAT_EQ(first.vertices[0].view_position.y, -90.0f);
+  EXPECT_FLOAT_EQ(first.vertices[0].view_position.w, 0.0f);
+  EXPECT_NEAR(first.vertices[1].view_position.x, -90.0f + 180.0f * (1e6f / 32400.0f + 1), 1e-2f);
+}
+
+TEST(SceneRender, BoxTestRunsOnlyWithEffectPoints) {
+  for (const bool with_effect_point : {false, true}) {
+    TestScene t;
+    Material& m = t.material(kShadingFlatColour, pixel_rgb(6, 6, 6));
+    MeshObject& behind = t.triangle(&m);
+    behind.translation = {0, 0, -1000, 0};
+    MeshObject& ahead = t.triangle(&m);
+    for (MeshObject* o : {&behind, &ahead}) {
+      for (Vertex& v : o->bounds->vertices) v.view_position = {kUntouched, 0, 0, 0};
+    }
+    if (with_effect_point) scene_add_effect_point(*t.scene, 0, 0, 5000, 0);
+    t.render();
+    const bool tested = with_effect_point;
+    EXPECT_EQ(ahead.bounds->vertices[0].view_position.x != kUntouched, tested);
+    // A box wholly behind the camera skips its object: its vertices are never moved.
+    EXPECT_EQ(behind.vertices[0].view_position.x == kUntouched, tested);
+    EXPECT_EQ(t.frame.at(330, 190), pixel_rgb(6, 6, 6));
+  }
+}
+
+TEST(SceneRender, SpritesAtEveryVertexEvenOfHiddenObjects) {
+  std::vector<std::uint8_t> sprite_map(kSpritePixels, 255);
+  TestScene t;
+  t.scene->sprite_map = sprite_map;
+  Material& m = t.material(kShadingSprites, pixel_rgb(255, 0, 0));
+  material_set_sprite_size(m, 4);
+  MeshObject& object = t.object({{0, 0, 0}, {90, 60, 0}, {30, 0, -600}}, {{0, 1, 2}}, &m);
+  t.render();
+  // Vertex 0 at the centre, vertex 1 at (320 + 76.8, 200 + 51.2); vertex 2, at depth -300,
+  // lands mirrored through the camera at 320 - 25.6. Each sprite covers 4 x 4 pixels.
+  const Pixel32 background_plus_red = pixel_rgb(255, 2, 3);
+  EXPECT_EQ(t.frame.at(318, 198), background_plus_red);
+  EXPECT_EQ(t.frame.at(321, 201), background_plus_red);
+  EXPECT_EQ(t.frame.at(396, 251), background_plus_red);
+  EXPECT_EQ(t.frame.at(294, 200), background_plus_red);
+  EXPECT_EQ(t.frame.count(background_plus_red), 48);
+  EXPECT_EQ(t.frame.depth_at(320, 200), kDepthEmpty);  // sprites never write depth
+
+  // Hidden, the object keeps the positions its vertices last received and still shows them.
+  object.flags &= static_cast<std::uint8_t>(~kObjectVisible);
+  object.translation = {50, 50, 0, 0};
+  Frame again;
+  t.frame = std::move(again);
+  t.render();
+  EXPECT_EQ(t.frame.at(396, 251), background_plus_red);
+}
+
+}  // namespace
