@@ -40,6 +40,14 @@ float distance(const FrustumPlane& plane, const Vec4& point) {
   return frustum_plane_distance(plane, point.x, point.y, point.z);
 }
 
+bool wholly_inside(const ClipPolygon& polygon, const FrustumPlane& plane) {
+  const int n = std::clamp(polygon.count, 0, kClipPolygonCapacity);
+  for (int i = 0; i < n; ++i) {
+    if (!(distance(plane, polygon.vertices[i].position) >= 0.0f)) return false;
+  }
+  return true;
+}
+
 void append(ClipPolygon& polygon, const Vertex& vertex) {
   if (polygon.count < kClipPolygonCapacity) polygon.vertices[polygon.count++] = vertex;
 }
@@ -85,9 +93,12 @@ void clip_with_mapping(const ClipPolygon& input, const FrustumPlane& plane, Clip
 
 ClipPolygon& clip_to_frustum(ClipPolygon& polygon, ClipPolygon& scratch,
                              const ViewFrustum& frustum, ClipVariant variant) {
+  polygon.count = std::clamp(polygon.count, 0, kClipPolygonCapacity);
   ClipPolygon* input = &polygon;
   ClipPolygon* output = &scratch;
   for (const FrustumPlane& plane : frustum.planes) {
+    // Most faces lie wholly inside most planes; such a step would copy the polygon unchanged.
+    if (wholly_inside(*input, plane)) continue;
     switch (variant) {
       case ClipVariant::kPositions: clip_positions(*input, plane, *output); break;
       case ClipVariant::kNormals: clip_with_normals(*input, plane, *output); break;

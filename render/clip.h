@@ -34,6 +34,7 @@ void clip_with_mapping(const ClipPolygon& input, const FrustumPlane& plane, Clip
 enum class ClipVariant { kPositions, kNormals, kMapping };
 
 // Clips `polygon` by the frustum's planes in order 0 to 4, each step reading one of the two
-// polygons and writing the other; returns the one that holds the result.
+// polygons and writing the other; returns the one that holds the result, whose count always lies
+// within the room. A step whose plane has every vertex inside is passed over: it would only copy.
 ClipPolygon& clip_to_frustum(ClipPolygon& polygon, ClipPolygon& scratch,
                              const ViewFrustum& frustum, ClipVariant variant);

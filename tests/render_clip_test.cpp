@@ -170,6 +170,13 @@ TEST(ClipFrustum, WholeTrianglesPassOrVanish) {
   ClipPolygon behind =
       polygon_of({corner(-1, 0, -1), corner(1, 0, -2), corner(0, 1, -3)});
   EXPECT_EQ(clip_to_frustum(behind, scratch, frustum, ClipVariant::kPositions).count, 0);
+
+  // A count beyond the room comes out within it even where no plane cuts anything.
+  ClipPolygon overfull{};
+  for (Vertex& v : overfull.vertices) v = corner(0, 0, 100);
+  overfull.count = 1000;
+  EXPECT_EQ(clip_to_frustum(overfull, scratch, frustum, ClipVariant::kNormals).count,
+            kClipPolygonCapacity);
 }
 
 TEST(ClipFrustum, CornersOutsideTheLeftPlane) {
@@ -195,7 +202,8 @@ TEST(ClipFrustum, CornersOutsideTheLeftPlane) {
 
 // Over many random triangles, in front of, across and behind the camera, and for several focal
 // values: no step leaves a vertex outside its plane by more than the rounding of the input's
-// coordinates, a triangle never exceeds eight corners, and one inside every plane is unchanged.
+// coordinates, a triangle never exceeds eight corners, one inside every plane is unchanged, and
+// the five-plane pass gives what the five steps give.
 TEST(ClipFrustum, NoVertexEverLiesOutsideAPlane) {
   std::mt19937 random(20261221);
   std::uniform_real_distribution<float> across(-1500.0f, 1500.0f);
@@ -234,6 +242,15 @@ TEST(ClipFrustum, NoVertexEverLiesOutsideAPlane) {
         }
       }
       const ClipPolygon& result = buffers[current];
+      // The five-plane pass, which passes over planes that cut nothing, agrees step for step.
+      ClipPolygon again = original, scratch{};
+      const ClipPolygon& fast = clip_to_frustum(again, scratch, frustum, ClipVariant::kPositions);
+      ASSERT_EQ(fast.count, result.count);
+      for (int i = 0; i < result.count; ++i) {
+        ASSERT_EQ(fast.vertices[i].position.x, result.vertices[i].position.x);
+        ASSERT_EQ(fast.vertices[i].position.y, result.vertices[i].position.y);
+        ASSERT_EQ(fast.vertices[i].position.z, result.vertices[i].position.z);
+      }
       // Every vertex of the result lies inside all planes, not only the last one.
       for (const FrustumPlane& plane : frustum.planes) {
         for (int i = 0; i < result.count; ++i) {
