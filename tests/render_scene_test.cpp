@@ -234,16 +234,20 @@ std::vector<Pixel32> coordinate_texture() {
 TEST(SceneRender, TexturedTypesReadTheirCoordinates) {
   const std::vector<Pixel32> texture = coordinate_texture();
 
-  // Normal mapped: a face whose camera-space vertex normals are all (0, 0, 1) reads (128, 128).
-  {
+  // Normal mapped: u = nx * 127 + 128, v = ny * 127 + 128 of the camera-space vertex normals.
+  struct NormalCase {
+    Vec4 normal;
+    Pixel32 texel;
+  };
+  for (const NormalCase& c : {NormalCase{{0, 0, 1, 0}, pixel_rgb(128, 128, 0)},
+                              NormalCase{{1, 0, 0, 0}, pixel_rgb(255, 128, 0)}}) {
     TestScene t;
     Material& m = t.material(kShadingNormalTexture, 0);
     material_set_texture(m, kShadingNormalTexture, texture);
     MeshObject& object = t.triangle(&m);
-    for (Vertex& v : object.vertices) v.normal = {0, 0, 1, 0};
+    for (Vertex& v : object.vertices) v.normal = c.normal;
     t.render();
-    EXPECT_EQ(t.frame.at(330, 190), pixel_rgb(128, 128, 0));
-    for (const Vertex& v : object.vertices) EXPECT_FLOAT_EQ(v.view_normal.z, 1.0f);
+    EXPECT_EQ(t.frame.at(330, 190), c.texel) << c.normal.x;
   }
   // Mapped: u and v ride on the vertices; all corners at (40, 90) read that texel.
   {
@@ -318,6 +322,24 @@ TEST(SceneRender, BoxTestRunsOnlyWithEffectPoints) {
     // A box wholly behind the camera skips its object: its vertices are never moved.
     EXPECT_EQ(behind.vertices[0].view_position.x == kUntouched, tested);
     EXPECT_EQ(t.frame.at(330, 190), pixel_rgb(6, 6, 6));
+  }
+}
+
+// A box found inside every plane lets its object be drawn unclipped. Here an effect point then
+// pushes one corner behind the camera: unclipped, that triangle has no projection and is not
+// drawn at all; clipped, its part in front of the camera is.
+TEST(SceneRender, InsideBoxSkipsClipping) {
+  for (const bool box_test : {true, false}) {
+    TestScene t;
+    const Pixel32 colour = pixel_rgb(30, 60, 90);
+    MeshObject& object = t.triangle(&t.material(kShadingFlatColour, colour), 90.0f);
+    object.box_test = box_test ? 1 : 0;
+    scene_add_effect_point(*t.scene, 0, 0, 0, 0);  // index 0: leaves object 0 alone
+    // 10 in front of corner 1: pushes it from depth 310 - 10 to 310 - 10 * 61 = -300.
+    scene_add_effect_point(*t.scene, 90, -90, 10, 6000);
+    t.render();
+    EXPECT_LT(object.vertices[1].view_position.z, 0.0f);
+    EXPECT_EQ(t.frame.count(colour) > 0, !box_test) << box_test;
   }
 }
 
