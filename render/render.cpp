@@ -307,7 +307,8 @@ void draw_face(RenderPass& pass, MeshObject& object, Face& face, const ObjectTra
       continue;
     }
     if (!material.two_sided) {
-      const float area = (s[2].y - s[0].y) * (s[1].x - s[0].x) - (s[1].y - s[0].y) * (s[2].x - s[0].x);
+      const float area =
+          (s[2].y - s[0].y) * (s[1].x - s[0].x) - (s[1].y - s[0].y) * (s[2].x - s[0].x);
       if (area < 0.0f) continue;
     }
     draw_triangle(pass, drawing, p, s);

@@ -28,7 +28,9 @@ struct Frame {
     pixels->fill(kBackground);
     depth->fill(kDepthEmpty);
   }
-  Pixel32 at(int x, int y) const { return (*pixels)[static_cast<std::size_t>(y * kFrameWidth + x)]; }
+  Pixel32 at(int x, int y) const {
+    return (*pixels)[static_cast<std::size_t>(y * kFrameWidth + x)];
+  }
   std::int32_t depth_at(int x, int y) const {
     return (*depth)[static_cast<std::size_t>(y * kFrameWidth + x)];
   }
