@@ -4,8 +4,8 @@
 // but not including ceil(y_bottom), columns ceil(x_left) up to but not including ceil(x_right).
 // Depth and texture coordinates ride along each edge in 16.16 and across each span with a
 // gradient that is constant over the whole triangle, found once per half from the two edges'
-// slopes: both edges meet at the half's shared vertex, so the difference of their slopes is the
-// plane's gradient.
+// slopes: both edges meet at the half's shared vertex, so dq/dx is the difference of their q
+// slopes over the difference of their x slopes.
 #include "video/raster.h"
 
 #include <algorithm>
