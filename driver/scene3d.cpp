@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "render/render.h"
 #include "scene/keyframe.h"
 #include "scene/mesh.h"
 #include "video/line.h"
@@ -29,10 +30,8 @@ struct LineEnd {
 };
 
 bool project_line_end(const Vec4& p, float focal, LineEnd& end) {
-  constexpr float kCentreX = kFrameWidth / 2;
-  constexpr float kCentreY = kFrameHeight / 2;
-  return truncate_int(p.x * focal / p.z + kCentreX, end.x) &&
-         truncate_int(p.y * focal / p.z + kCentreY, end.y) && truncate_int(p.z, end.z);
+  return truncate_int(p.x * focal / p.z + kProjectionCentreX, end.x) &&
+         truncate_int(p.y * focal / p.z + kProjectionCentreY, end.y) && truncate_int(p.z, end.z);
 }
 
 }  // namespace

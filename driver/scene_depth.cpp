@@ -4,11 +4,13 @@
 #include "driver/demo.h"
 #include "driver/scene3d.h"
 #include "driver/scenes.h"
+#include "render/render.h"
 
 void scene_depth_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.esso);
   if (Scene* objects = demo.depth_scene.get()) {
     depth_move(*objects, t);
+    scene_render(*objects, demo.frame, demo.depth);
   }
 
   depth_blur(demo.frame, demo.depth, demo.pictures.esso, kDepthBlurNear);

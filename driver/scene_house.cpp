@@ -3,11 +3,13 @@
 #include "driver/demo.h"
 #include "driver/scene3d.h"
 #include "driver/scenes.h"
+#include "render/render.h"
 
 void scene_house_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.hda);
   if (Scene* house = demo.house_scene.get()) {
     house_move(*house, t);
+    scene_render(*house, demo.frame, demo.depth);
   }
 
   strip_scroller(demo.frame, demo.pictures.scroll1, kScroll1Strip,

@@ -3,11 +3,18 @@
 #include "driver/demo.h"
 #include "driver/scene3d.h"
 #include "driver/scenes.h"
+#include "render/render.h"
 
 void scene_normals_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.sinobj);
   if (Scene* sphere = demo.normals_scene.get()) {
     normals_move(*sphere, t);
+    scene_render(*sphere, demo.frame, demo.depth);
+    // The lines are tested against, and written into, the depths of the sphere just drawn.
+    MeshObject* drawn = scene_object(*sphere, 0);
+    if (drawn && sphere->camera) {
+      normal_lines_draw(*drawn, sphere->camera->focal, demo.frame, demo.depth);
+    }
   }
 
   depth_reset(demo.depth);

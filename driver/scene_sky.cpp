@@ -4,11 +4,13 @@
 #include "driver/demo.h"
 #include "driver/scene3d.h"
 #include "driver/scenes.h"
+#include "render/render.h"
 
 void scene_sky_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.skyb);
   if (Scene* sky = demo.sky_scene.get()) {
     sky_move(*sky, t);
+    scene_render(*sky, demo.frame, demo.depth);
   }
 
   depth_fog(demo.frame, demo.depth, demo.pictures.skyb, kSkyFogDepth, kSkyFogWeight);

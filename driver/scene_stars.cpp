@@ -4,6 +4,7 @@
 #include "driver/demo.h"
 #include "driver/scene3d.h"
 #include "driver/scenes.h"
+#include "render/render.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ void scene_stars_frame(Demo& demo, float t) {
   vertical_strip(demo.frame, demo.pictures.kina, strip_offset(kVerticalStripSpeed, t));
   if (Scene* stars = demo.stars_scene.get()) {
     stars_animate(*stars, t);
+    scene_render(*stars, demo.frame, demo.depth);
   }
 
   depth_reset(demo.depth);

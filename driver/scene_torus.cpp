@@ -6,6 +6,7 @@
 #include "driver/demo.h"
 #include "driver/scene3d.h"
 #include "driver/scenes.h"
+#include "render/render.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ void scene_torus_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.huset);
   if (Scene* tori = demo.torus_scene.get()) {
     torus_move(*tori, t);
+    scene_render(*tori, demo.frame, demo.depth);
   }
 
   depth_reset(demo.depth);

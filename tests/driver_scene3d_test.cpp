@@ -7,10 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "driver/compose.h"
 #include "driver/demo.h"
 #include "driver/scene3d.h"
 #include "driver/scenes.h"
 #include "scene/keyframe.h"
+#include "scene/mesh.h"
 #include "scene/scene.h"
 #include "video/line.h"
 
@@ -36,6 +38,7 @@ class Scene3d : public ::testing::Test {
     p.name.assign(266 * 66, pixel_rgb(64, 0, 0));
     p.credits.assign(3 * 42 * 640, pixel_rgb(0, 255, 0));
     p.kina.assign(48 * 750, 0);
+    demo->depth.fill(kDepthEmpty);  // as start-up leaves it
   }
 
   std::unique_ptr<Demo> demo = std::make_unique<Demo>();
@@ -346,4 +349,155 @@ TEST(NormalLines, RunFromTheFaceCentreAgainstTheNormalProjectedAndDepthTested) {
   EXPECT_EQ((*frame)[225 * kFrameWidth + 332], pixel_rgb(255, 255, 0));
   EXPECT_EQ((*frame)[237 * kFrameWidth + 248], pixel_rgb(255, 255, 0));
   EXPECT_EQ((*frame)[230 * kFrameWidth + 300], pixel_rgb(1, 2, 3));
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+constexpr Pixel32 kQuadColour = pixel_rgb(250, 200, 150);  // above every background channel
+
+using Corners = std::array<std::int32_t, 3>;
+
+// A mesh of two-sided flat faces in the colour, prepared as a load would prepare it.
+MeshObject& add_mesh(Scene& scene, const std::vector<Vec4>& positions,
+                     const std::vector<Corners>& faces) {
+  Material& flat = scene_add_material(scene, "flat");
+  material_set_type_colour(flat, kShadingFlatColour, pixel_red(kQuadColour),
+                           pixel_green(kQuadColour), pixel_blue(kQuadColour));
+  flat.two_sided = 1;
+  MeshObject& mesh = add_object(scene);
+  mesh.vertices.resize(positions.size());
+  for (std::size_t k = 0; k < positions.size(); ++k) mesh.vertices[k].position = positions[k];
+  for (const Corners& corners : faces) {
+    Face face = face_create();
+    face.index = corners;
+    face.material = &flat;
+    mesh.faces.push_back(face);
+  }
+  mesh_link_faces(mesh);
+  mesh_compute_normals(mesh);
+  mesh_compute_pivot(mesh);
+  return mesh;
+}
+
+// A square with corners centre +- a +- b, as two triangles.
+MeshObject& add_quad(Scene& scene, Vec4 centre, Vec4 a, Vec4 b) {
+  return add_mesh(scene,
+                  {vector_sub(vector_sub(centre, a), b), vector_sub(vector_add(centre, a), b),
+                   vector_add(vector_add(centre, a), b), vector_add(vector_sub(centre, a), b)},
+                  {{0, 1, 2}, {0, 2, 3}});
+}
+
+bool depth_all_empty(const DepthBuffer& depth) {
+  return std::all_of(depth.begin(), depth.end(), [](std::int32_t z) { return z == kDepthEmpty; });
+}
+
+Pixel32 pixel_at(const Demo& demo, int x, int y) { return demo.frame[y * kFrameWidth + x]; }
+
+constexpr Vec4 kAlongX{1.0f, 0.0f, 0.0f, 0.0f};
+constexpr Vec4 kAlongY{0.0f, 1.0f, 0.0f, 0.0f};
+constexpr Vec4 kAlongZ{0.0f, 0.0f, 1.0f, 0.0f};
+
+TEST_F(Scene3d, EachSceneDrawsWhatItsCameraLooksAtAndLeavesTheDepthBufferEmpty) {
+  struct Case {
+    const char* name;
+    void (*frame)(Demo&, float);
+    std::unique_ptr<Scene> Demo::*scene;
+    std::int32_t eye_x, eye_y, eye_z;
+    std::int32_t target_y;  // at t = 0 the house camera stands at (300, -400, 0), looking at
+                            // height -150 above the target's loaded x and z
+    Vec4 a, b;              // the square's half sides, across the line of sight
+  };
+  const Case cases[] = {
+      {"sky", scene_sky_frame, &Demo::sky_scene, 0, 0, -100, 0, vector_scale(kAlongX, 25.0f),
+       vector_scale(kAlongY, 25.0f)},
+      {"house", scene_house_frame, &Demo::house_scene, 0, 0, -100, -150,
+       vector_scale(kAlongY, 50.0f), vector_scale(kAlongZ, 50.0f)},
+      {"stars", scene_stars_frame, &Demo::stars_scene, 0, 0, -100, 0, vector_scale(kAlongX, 25.0f),
+       vector_scale(kAlongY, 25.0f)},
+      {"normals", scene_normals_frame, &Demo::normals_scene, 0, 0, -100, 0,
+       vector_scale(kAlongX, 25.0f), vector_scale(kAlongY, 25.0f)},
+      {"tori", scene_torus_frame, &Demo::torus_scene, 0, 0, -100, 0, vector_scale(kAlongX, 25.0f),
+       vector_scale(kAlongY, 25.0f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Scene>& scene = (*demo).*c.scene;
+    scene = scene_create();
+    scene_add_camera(*scene, "eye", c.eye_x, c.eye_y, c.eye_z, 0, c.target_y, 0, 256);
+    add_quad(*scene, Vec4{0.0f, static_cast<float>(c.target_y), 0.0f, 0.0f}, c.a, c.b);
+    c.frame(*demo, 0.0f);
+    // The point looked at lies at the projection centre; a corner of the frame shows the picture.
+    EXPECT_EQ(pixel_at(*demo, 320, 200), kQuadColour);
+    EXPECT_NE(pixel_at(*demo, 5, 395), kQuadColour);
+    EXPECT_TRUE(depth_all_empty(demo->depth));
+  }
+}
+
+TEST_F(Scene3d, SkyFogsOnlyWhatLiesBeyondDepth400TowardItsPicture) {
+  struct Case {
+    std::int32_t eye_z;  // the square lies at depth -eye_z
+    bool fogged;
+  };
+  const Case cases[] = {{-100, false}, {-399, false}, {-402, true}, {-900, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.eye_z);
+    demo->sky_scene = scene_create();
+    scene_add_camera(*demo->sky_scene, "eye", 0, 0, c.eye_z, 0, 0, 0, 256);
+    add_quad(*demo->sky_scene, Vec4{}, vector_scale(kAlongX, 25.0f), vector_scale(kAlongY, 25.0f));
+    scene_sky_frame(*demo, 0.0f);
+    const Pixel32 picture = demo->pictures.skyb[200 * kFrameWidth + 320];
+    EXPECT_EQ(pixel_at(*demo, 320, 200),
+              c.fogged ? blend_pixel(kQuadColour, picture, 232) : kQuadColour);
+    EXPECT_TRUE(depth_all_empty(demo->depth));
+  }
+}
+
+TEST_F(Scene3d, DepthSceneKeepsWhatIsNearAndFadesWhatLiesBeyond140IntoItsPicture) {
+  // At t = 0 the camera stands at (0, 0, 220) looking at the origin, so scene x runs leftwards
+  // on screen: the near square (depth 120) shows right of the centre, the farther one (depth 160,
+  // blended by 20 after its blur) left of it.
+  demo->depth_scene = scene_create();
+  Scene& scene = *demo->depth_scene;
+  scene_add_camera(scene, "eye", 0, 0, 0, 0, 0, 0, 256);
+  add_quad(scene, Vec4{-40.0f, 0.0f, 100.0f, 0.0f}, vector_scale(kAlongX, 10.0f),
+           vector_scale(kAlongY, 10.0f));
+  add_quad(scene, Vec4{40.0f, 0.0f, 60.0f, 0.0f}, vector_scale(kAlongX, 10.0f),
+           vector_scale(kAlongY, 10.0f));
+  scene_depth_frame(*demo, 0.0f);
+  const Pixel32 picture = demo->pictures.esso[0];
+  EXPECT_EQ(pixel_at(*demo, 405, 200), kQuadColour);
+  EXPECT_EQ(pixel_at(*demo, 320, 300), picture);
+  const Pixel32 faded = pixel_at(*demo, 256, 200);
+  for (auto channel : {pixel_red, pixel_green, pixel_blue}) {
+    EXPECT_LT(channel(faded), channel(kQuadColour));
+    EXPECT_GT(channel(faded), channel(picture));
+  }
+  EXPECT_TRUE(depth_all_empty(demo->depth));
+}
+
+TEST_F(Scene3d, SphereNormalLinesStickOutOfTheDrawnSurfaceTowardTheEye) {
+  // A triangle over the poles and vertex 2 (ring 0, column 0), which at t = 0 the waves take
+  // from (0.5, 20, 0) to (0.5, 28, 0). Its normal is +z, straight at the eye 100 units away, so
+  // its line runs from the centre (0.5, -4) at depth 100, on screen (321.3, 189.8), to depth 60,
+  // on screen (322.1, 182.9): one pixel per row from 189 up to 182 in columns 321 and 322.
+  demo->normals_scene = scene_create();
+  Scene& scene = *demo->normals_scene;
+  scene_add_camera(scene, "eye", 0, 0, -100, 0, 0, 0, 256);
+  for (int copy = 0; copy < 2; ++copy) {
+    add_mesh(scene, {{-29.5f, -20.0f, 0.0f, 0.0f}, {30.5f, -20.0f, 0.0f, 0.0f},
+                     {0.5f, 20.0f, 0.0f, 0.0f}},
+             {{0, 1, 2}});
+  }
+  scene.objects[1]->flags &= static_cast<std::uint8_t>(~kObjectVisible);
+  scene_normals_frame(*demo, 0.0f);
+  expect_vec(scene.objects[0]->vertices[2].position, 0.5f, 28.0f, 0.0f, "deformed corner");
+  // Row 189 starts the line at the surface's own depth, where the test may go either way.
+  for (int y = 182; y <= 188; ++y) {
+    const bool left = pixel_at(*demo, 321, y) == kNormalLineColour;
+    const bool right = pixel_at(*demo, 322, y) == kNormalLineColour;
+    EXPECT_TRUE(left != right) << y;
+  }
+  for (int y : {180, 190, 200}) EXPECT_EQ(pixel_at(*demo, 321, y), kQuadColour) << y;
+  EXPECT_EQ(pixel_at(*demo, 325, 185), kQuadColour);
+  EXPECT_TRUE(depth_all_empty(demo->depth));
 }
