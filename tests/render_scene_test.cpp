@@ -193,6 +193,34 @@ TEST(SceneRender, BackFacesAreCulledUnlessTwoSided) {
   }
 }
 
+TEST(SceneRender, EachShadingTypeUsesItsFillerAndColour) {
+  const Pixel32 material_colour = pixel_rgb(201, 203, 205);
+  struct Case {
+    ShadingType shading;
+    Pixel32 pixel;
+    bool depth_written;
+  };
+  // One omni light of colour (41, 23, 9), 800 straight in front of the face centre: factor 1.25.
+  // Lit by the material: 201 * 1.25 = 251.25 and so on, then the ambient (3, 2, 1), capped.
+  const Case cases[] = {
+      {kShadingLitColour, pixel_rgb(254, 255, 255), true},
+      {kShadingLitLights, pixel_rgb(51 + 3, 28 + 2, 11 + 1), true},
+      {kShadingFlatColour, material_colour, true},
+      {kShadingAdditive, pixel_rgb(255, 255, 255), false},  // added to the background (1, 2, 3)
+      {kShadingFlatNoDepth, material_colour, false},
+  };
+  for (const Case& c : cases) {
+    TestScene t;
+    t.scene->ambient = pixel_rgb(3, 2, 1);
+    OmniLight& light = scene_add_omni_light(*t.scene, "l", 0, 0, 0, 41, 23, 9, 1000.0f);
+    light.position = {100.0f / 3.0f, -100.0f / 3.0f, -800.0f, 0.0f};
+    t.triangle(&t.material(c.shading, material_colour));
+    t.render();
+    EXPECT_EQ(t.frame.at(330, 190), c.pixel) << c.shading;
+    EXPECT_EQ(t.frame.depth_at(330, 190), c.depth_written ? 300 : kDepthEmpty) << c.shading;
+  }
+}
+
 TEST(SceneRender, WireEdgesFollowTheFaceFlags) {
   const Pixel32 colour = pixel_rgb(255, 255, 0);
   for (const std::uint16_t flags : {0, 7, 4}) {
