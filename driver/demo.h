@@ -6,6 +6,7 @@
 #include "core/types.h"
 #include "driver/blobs.h"
 #include "driver/pictures.h"
+#include "driver/scene_loading.h"
 #include "driver/timeline.h"
 #include "raytrace/raytrace.h"
 #include "scene/scene.h"
@@ -16,6 +17,7 @@ struct Demo {
   DepthBuffer depth{};  // every entry kDepthEmpty between frames
   MusicClock clock;
   Pictures pictures;
+  LoadedScenes scenes;  // the six 3D scenes, loaded between the buffers and the pictures
 
   // The sphere scenes: A (ten spheres of the intro) is built before the timeline runs, B (five
   // of the greetings) as its scene begins.

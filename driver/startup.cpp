@@ -44,8 +44,7 @@ void load_assets(DemoRun& run) {
   run.demo = std::make_unique<Demo>();
   run.demo->depth.fill(kDepthEmpty);
   pictures_allocate(run.demo->pictures);
-  // The six 3D scenes are created and loaded from the library at this point, between the buffers
-  // and the first picture, once the 3DS reader exists.
+  scenes_load(run.demo->scenes, run.demo->pictures.library);
   pictures_read(run.demo->pictures);
 }
 

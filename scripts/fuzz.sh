@@ -9,7 +9,7 @@ build=${1:?usage: fuzz.sh BUILD_DIR SECONDS}
 seconds=${2:?usage: fuzz.sh BUILD_DIR SECONDS}
 work="$build/fuzz"
 seeds="$work/seeds"
-mkdir -p "$seeds/pcx" "$seeds/jpeg" "$seeds/library"
+mkdir -p "$seeds/pcx" "$seeds/jpeg" "$seeds/library" "$seeds/tds"
 
 # --- seeds -----------------------------------------------------------------------------------
 byte() { printf "\\x$(printf %02x "$1")"; }
@@ -53,6 +53,7 @@ rm -rf "$members" && mkdir -p "$members"
 [ -s "$build/data/auto" ] && split_library "$build/data/auto" "$members"
 cp "$members"/*.pcx "$seeds/pcx/" 2>/dev/null || true
 cp "$members"/*.jpg "$seeds/jpeg/" 2>/dev/null || true
+cp "$members"/*.3ds "$seeds/tds/" 2>/dev/null || true
 
 # Tiny pictures of every kind the readers meet, so that a fresh checkout has seeds too.
 convert -size 16x8 gradient:red-blue -type TrueColor -alpha off "pcx:$seeds/pcx/tiny-rgb.pcx"
@@ -74,12 +75,13 @@ printf 'logo.pcx\0\0\0\0\0' > "$seeds/library/empty-member"
 # --- runs ------------------------------------------------------------------------------------
 declare -A seed_dir=(
   [library_find]="$seeds/library" [pcx_read]="$seeds/pcx" [pcx_read_indexed]="$seeds/pcx"
-  [library_read_jpeg]="$seeds/jpeg"
+  [library_read_jpeg]="$seeds/jpeg" [tds_read]="$seeds/tds"
 )
 # libjpeg is not instrumented, so its markers come from a dictionary rather than from coverage.
-declare -A options=([library_read_jpeg]="-dict=$(dirname "$0")/../fuzz/jpeg.dict")
+declare -A options=([library_read_jpeg]="-dict=$(dirname "$0")/../fuzz/jpeg.dict"
+                    [tds_read]="-dict=$(dirname "$0")/../fuzz/tds.dict")
 pids=() names=()
-for name in library_find pcx_read pcx_read_indexed library_read_jpeg; do
+for name in library_find pcx_read pcx_read_indexed library_read_jpeg tds_read; do
   binary="$build/fuzz-$name"
   [ -x "$binary" ] || { echo "fuzz.sh: $binary is missing" >&2; exit 1; }
   mkdir -p "$work/$name" "$work/$name-findings"

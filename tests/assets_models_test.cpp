@@ -21,8 +21,8 @@ struct Model {
   const char* member;
   TdsFile (*make)();
 };
-constexpr Model kModels[] = {{"skyb.3ds", model_sky},     {"hda.3ds", model_house},
-                             {"depth.3ds", model_depth},  {"stars.3ds", model_stars},
+constexpr Model kModels[] = {{"skyb.3ds", model_sky},      {"hda.3ds", model_house},
+                             {"depth.3ds", model_depth},   {"stars.3ds", model_stars},
                              {"normal.3ds", model_normal}, {"torus.3ds", model_torus}};
 
 int distinct_positions(const TdsMesh& mesh) {
@@ -36,7 +36,8 @@ int distinct_positions(const TdsMesh& mesh) {
 }
 
 double distance(TdsPoint a, TdsPoint b) {
-  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                   (a.z - b.z) * (a.z - b.z));
 }
 
 TdsPoint mean_of(const TdsMesh& mesh) {
@@ -76,7 +77,8 @@ TEST(ModelFiles, AssimpFindsWhatWeWrote) {
       EXPECT_EQ(seen.faces, static_cast<int>(mesh.faces.size())) << mesh.name;
       EXPECT_EQ(seen.positions, distinct_positions(mesh)) << mesh.name;
       std::map<std::string, int> groups;
-      for (const TdsMaterialGroup& g : mesh.groups) groups[g.material] += static_cast<int>(g.faces.size());
+      for (const TdsMaterialGroup& g : mesh.groups)
+        groups[g.material] += static_cast<int>(g.faces.size());
       EXPECT_EQ(seen.faces_by_material, groups) << mesh.name;
     }
   }
@@ -139,8 +141,8 @@ TEST(ModelFiles, EverySceneHasLightsAndACameraLookingAtSomething) {
     EXPECT_FALSE(file.lights.empty()) << "faces lit only by the lights: none would be black";
     for (const TdsCamera& camera : file.cameras) {
       // The view's up axis is built from the vertical: a camera looking straight down has none.
-      const double horizontal = std::hypot(camera.target.x - camera.position.x,
-                                           camera.target.y - camera.position.y);
+      const double horizontal =
+          std::hypot(camera.target.x - camera.position.x, camera.target.y - camera.position.y);
       EXPECT_GT(horizontal, 1.0) << camera.name;
     }
   }
@@ -206,9 +208,11 @@ TEST(ModelFiles, StarTracksLoopOverTheFrameRange) {
     EXPECT_EQ(node.keys.front().frame, file.start_frame);
     EXPECT_EQ(node.keys.back().frame, file.end_frame);
     EXPECT_EQ(distance(node.keys.front().value, node.keys.back().value), 0.0);
-    for (std::size_t k = 1; k < node.keys.size(); ++k) EXPECT_GT(node.keys[k].frame, node.keys[k - 1].frame);
+    for (std::size_t k = 1; k < node.keys.size(); ++k)
+      EXPECT_GT(node.keys[k].frame, node.keys[k - 1].frame);
   }
-  for (const TdsMesh& mesh : file.meshes) EXPECT_EQ(tracked.count({TdsNode::Kind::kObject, mesh.name}), 1u);
+  for (const TdsMesh& mesh : file.meshes)
+    EXPECT_EQ(tracked.count({TdsNode::Kind::kObject, mesh.name}), 1u);
   EXPECT_EQ(tracked.count({TdsNode::Kind::kCamera, file.cameras[0].name}), 1u);
   EXPECT_EQ(tracked.count({TdsNode::Kind::kTarget, file.cameras[0].name}), 1u);
 }

@@ -85,7 +85,8 @@ TdsFile with_all_nodes(TdsFile file) {
   };
   std::vector<TdsNode> missing;
   for (const TdsMesh& mesh : file.meshes) {
-    if (!has(TdsNode::Kind::kObject, mesh.name)) missing.push_back({TdsNode::Kind::kObject, mesh.name, {}});
+    if (!has(TdsNode::Kind::kObject, mesh.name))
+      missing.push_back({TdsNode::Kind::kObject, mesh.name, {}});
   }
   for (const TdsCamera& camera : file.cameras) {
     for (const TdsNode::Kind kind : {TdsNode::Kind::kCamera, TdsNode::Kind::kTarget}) {
@@ -104,10 +105,10 @@ TdsFile with_all_nodes(TdsFile file) {
 
 TdsFile model_sky() {
   TdsFile file;
-  file.materials = {solid("grass", 86, 158, 62),   solid("soil", 112, 82, 54),
-                    solid("rock", 128, 112, 98),   solid("stone", 214, 204, 186),
-                    solid("roof", 176, 70, 50),    solid("window", 255, 214, 120),
-                    solid("bark", 96, 64, 42),     solid("needles", 46, 118, 64)};
+  file.materials = {solid("grass", 86, 158, 62), solid("soil", 112, 82, 54),
+                    solid("rock", 128, 112, 98), solid("stone", 214, 204, 186),
+                    solid("roof", 176, 70, 50),  solid("window", 255, 214, 120),
+                    solid("bark", 96, 64, 42),   solid("needles", 46, 118, 64)};
   TdsMesh island;
   island.name = "island";
   // The rock hangs below a domed lawn, its rim a band of soil.
@@ -148,9 +149,10 @@ TdsFile model_sky() {
   const Point3 drift[] = {{215, -40, -30}, {-200, -110, 10}, {-60, 220, -60}, {150, 170, 30}};
   for (int i = 0; i < 4; ++i) {
     const double r = 16 + 5 * i;
-    shape_lathe(island, {{0, r, "grass"}, {r, r * 0.3, "rock"}, {r * 0.6, -r, "rock"},
-                         {0, -r * 1.8, "rock"}},
-                7, {drift[i], 0.7 * i}, 0.15, 20 + static_cast<std::uint32_t>(i));
+    shape_lathe(
+        island,
+        {{0, r, "grass"}, {r, r * 0.3, "rock"}, {r * 0.6, -r, "rock"}, {0, -r * 1.8, "rock"}}, 7,
+        {drift[i], 0.7 * i}, 0.15, 20 + static_cast<std::uint32_t>(i));
   }
   centre_on_axis(island);
   file.meshes.push_back(std::move(island));
@@ -164,11 +166,11 @@ TdsFile model_sky() {
 TdsFile model_house() {
   TdsFile file;
   // Omni light 0 circles the house 300 units out, so its colours are lent about three times over.
-  file.materials = {solid("wall", 80, 68, 54),   solid("timber", 48, 32, 22),
-                    solid("roof", 62, 26, 22),   solid("window", 110, 92, 40),
-                    solid("door", 58, 36, 20),   solid("chimney", 66, 46, 38),
-                    solid("lawn", 20, 40, 18),   solid("path", 72, 64, 52),
-                    solid("bark", 46, 32, 22),   solid("needles", 22, 54, 30)};
+  file.materials = {solid("wall", 80, 68, 54), solid("timber", 48, 32, 22),
+                    solid("roof", 62, 26, 22), solid("window", 110, 92, 40),
+                    solid("door", 58, 36, 20), solid("chimney", 66, 46, 38),
+                    solid("lawn", 20, 40, 18), solid("path", 72, 64, 52),
+                    solid("bark", 46, 32, 22), solid("needles", 22, 54, 30)};
   TdsMesh ground;
   ground.name = "ground";
   shape_lathe(ground, {{280, 0, "lawn"}, {280, -8, "lawn"}}, 36, {});
@@ -236,8 +238,12 @@ TdsFile model_depth() {
 
   TdsMesh gem;
   gem.name = "crystal";
-  shape_lathe(gem, {{0, 70, "crystal"}, {27, 24, "crystal"}, {38, 0, "crystal"},
-                    {27, -24, "crystal"}, {0, -70, "crystal"}},
+  shape_lathe(gem,
+              {{0, 70, "crystal"},
+               {27, 24, "crystal"},
+               {38, 0, "crystal"},
+               {27, -24, "crystal"},
+               {0, -70, "crystal"}},
               8, {{-70, 84, 22}, 0.2, 0.4});
   file.meshes.push_back(std::move(gem));
 
@@ -249,27 +255,27 @@ TdsFile model_depth() {
                   -std::sin(3 * s)};
   };
   constexpr int kAlong = 120, kAround = 8;
-  shape_tube(
-      knot, "enamel", kAlong, kAround,
-      [&](int i, int j) {
-        const double s = 2 * kPi * i / kAlong;
-        const Point3 c = curve(s);
-        // The tangent never points along z (its xy part is at least 3 long), so the cross
-        // product with z gives a frame that turns smoothly along the whole knot.
-        const Point3 t{std::cos(s) + 4 * std::cos(2 * s), -std::sin(s) + 4 * std::sin(2 * s),
-                       -3 * std::cos(3 * s)};
-        Point3 n{t.y, -t.x, 0};
-        const double nl = std::hypot(n.x, n.y);
-        n = {n.x / nl, n.y / nl, 0};
-        Point3 b{t.y * n.z - t.z * n.y, t.z * n.x - t.x * n.z, t.x * n.y - t.y * n.x};
-        const double bl = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
-        b = {b.x / bl, b.y / bl, b.z / bl};
-        const double a = 2 * kPi * j / kAround;
-        return Point3{kKnotScale * c.x + kTubeRadius * (std::cos(a) * n.x + std::sin(a) * b.x),
-                      kKnotScale * c.y + kTubeRadius * (std::cos(a) * n.y + std::sin(a) * b.y),
-                      kKnotScale * c.z + kTubeRadius * (std::cos(a) * n.z + std::sin(a) * b.z)};
-      },
-      {{122, 104, -7}});
+  shape_tube(knot, "enamel", kAlong, kAround,
+             [&](int i, int j) {
+               const double s = 2 * kPi * i / kAlong;
+               const Point3 c = curve(s);
+               // The tangent never points along z (its xy part is at least 3 long), so the cross
+               // product with z gives a frame that turns smoothly along the whole knot.
+               const Point3 t{std::cos(s) + 4 * std::cos(2 * s), -std::sin(s) + 4 * std::sin(2 * s),
+                              -3 * std::cos(3 * s)};
+               Point3 n{t.y, -t.x, 0};
+               const double nl = std::hypot(n.x, n.y);
+               n = {n.x / nl, n.y / nl, 0};
+               Point3 b{t.y * n.z - t.z * n.y, t.z * n.x - t.x * n.z, t.x * n.y - t.y * n.x};
+               const double bl = std::sqrt(b.x * b.x + b.y * b.y + b.z * b.z);
+               b = {b.x / bl, b.y / bl, b.z / bl};
+               const double a = 2 * kPi * j / kAround;
+               return Point3{
+                   kKnotScale * c.x + kTubeRadius * (std::cos(a) * n.x + std::sin(a) * b.x),
+                   kKnotScale * c.y + kTubeRadius * (std::cos(a) * n.y + std::sin(a) * b.y),
+                   kKnotScale * c.z + kTubeRadius * (std::cos(a) * n.z + std::sin(a) * b.z)};
+             },
+             {{122, 104, -7}});
   file.meshes.push_back(std::move(knot));
 
   file.lights = {omni("eye", {0, -220, 0}, 255, 250, 240),
@@ -285,9 +291,11 @@ TdsFile model_stars() {
   file.start_frame = 0;
   file.end_frame = kLoopFrames;
   file.materials = {solid("planet", 48, 70, 130), solid("ring", 120, 104, 80),
-                    glow("gold", 200, 150, 50),   glow("white", 150, 150, 170),
+                    glow("gold", 200, 150, 50), glow("white", 150, 150, 170),
                     glow("rose", 200, 80, 120)};
-  const auto frame_of = [](int k) { return static_cast<std::uint32_t>(k) * kLoopFrames / (kKeys - 1); };
+  const auto frame_of = [](int k) {
+    return static_cast<std::uint32_t>(k) * kLoopFrames / (kKeys - 1);
+  };
 
   TdsMesh planet;
   planet.name = "planet";
@@ -311,14 +319,15 @@ TdsFile model_stars() {
     const char* material;
     double radius, height, phase, turns, size;
   };
-  constexpr Orbit kOrbits[] = {{"gold", 190, 30, 0.0, 1, 44},    {"white", 250, -60, 1.1, -1, 34},
-                               {"rose", 160, -20, 2.3, 2, 30},   {"gold", 290, 80, 3.4, -1, 38},
-                               {"white", 210, 110, 4.4, 1, 28},  {"rose", 330, -110, 5.3, 1, 40}};
+  constexpr Orbit kOrbits[] = {{"gold", 190, 30, 0.0, 1, 44},   {"white", 250, -60, 1.1, -1, 34},
+                               {"rose", 160, -20, 2.3, 2, 30},  {"gold", 290, 80, 3.4, -1, 38},
+                               {"white", 210, 110, 4.4, 1, 28}, {"rose", 330, -110, 5.3, 1, 40}};
   for (int s = 0; s < 6; ++s) {
     const Orbit& o = kOrbits[s];
     const auto at = [&](int k) {
       const double a = o.phase + o.turns * 2 * kPi * k / (kKeys - 1);
-      return Point3{o.radius * std::cos(a), o.radius * std::sin(a), o.height + 30 * std::sin(2 * a)};
+      return Point3{o.radius * std::cos(a), o.radius * std::sin(a),
+                    o.height + 30 * std::sin(2 * a)};
     };
     TdsMesh star;
     star.name = "star" + std::to_string(s + 1);
@@ -337,10 +346,12 @@ TdsFile model_stars() {
     const double a = -kPi / 2 + 2 * kPi * (k % (kKeys - 1)) / (kKeys - 1);
     eye.keys.push_back(
         {frame_of(k), point({430 * std::cos(a), 430 * std::sin(a), 120 + 80 * std::sin(2 * a)})});
-    look.keys.push_back({frame_of(k), point({40 * std::sin(a), 40 * std::cos(a), 10 * std::sin(a)})});
+    look.keys.push_back(
+        {frame_of(k), point({40 * std::sin(a), 40 * std::cos(a), 10 * std::sin(a)})});
   }
   file.cameras = {camera("starcam", {eye.keys[0].value.x, eye.keys[0].value.y, eye.keys[0].value.z},
-                         {look.keys[0].value.x, look.keys[0].value.y, look.keys[0].value.z}, 60.0f)};
+                         {look.keys[0].value.x, look.keys[0].value.y, look.keys[0].value.z},
+                         60.0f)};
   file.nodes.push_back(std::move(eye));
   file.nodes.push_back(std::move(look));
   file.lights = {omni("sun", {-520, -420, 320}, 255, 244, 220),
@@ -367,7 +378,9 @@ TdsFile model_normal() {
                           kRadius * std::sin(polar) * std::sin(a), kRadius * std::cos(polar)});
     }
   }
-  const auto v = [](int i, int j) { return static_cast<std::uint16_t>(2 + i * kColumns + j % kColumns); };
+  const auto v = [](int i, int j) {
+    return static_cast<std::uint16_t>(2 + i * kColumns + j % kColumns);
+  };
   const auto material = [](int i, int j) { return ((i + j / 2) % 2 == 0) ? "skin" : "band"; };
   for (int j = 0; j < kColumns; ++j) {
     shape_face(ball, material(-1, j), 0, v(0, j), v(0, j + 1));
@@ -382,7 +395,8 @@ TdsFile model_normal() {
   ball.mapping.push_back({0.5f, 1.0f});
   for (int i = 0; i < kRings; ++i) {
     for (int j = 0; j < kColumns; ++j) {
-      ball.mapping.push_back({static_cast<float>(j) / kColumns, static_cast<float>(i + 1) / (kRings + 1)});
+      ball.mapping.push_back(
+          {static_cast<float>(j) / kColumns, static_cast<float>(i + 1) / (kRings + 1)});
     }
   }
   file.meshes.push_back(std::move(ball));
@@ -409,14 +423,13 @@ TdsFile model_torus() {
     TdsMesh torus;
     torus.name = r.name;
     constexpr int kAlong = 48, kAround = 12;
-    shape_tube(
-        torus, r.material, kAlong, kAround,
-        [&](int i, int j) {
-          const double a = 2 * kPi * i / kAlong, b = 2 * kPi * j / kAround;
-          const double d = r.radius + r.tube * std::cos(b);
-          return Point3{d * std::cos(a), d * std::sin(a), r.tube * std::sin(b)};
-        },
-        {{}, r.turn, r.tilt});
+    shape_tube(torus, r.material, kAlong, kAround,
+               [&](int i, int j) {
+                 const double a = 2 * kPi * i / kAlong, b = 2 * kPi * j / kAround;
+                 const double d = r.radius + r.tube * std::cos(b);
+                 return Point3{d * std::cos(a), d * std::sin(a), r.tube * std::sin(b)};
+               },
+               {{}, r.turn, r.tilt});
     file.meshes.push_back(std::move(torus));
   }
   file.lights = {omni("key", {-500, -600, 500}, 255, 236, 200),
@@ -427,7 +440,7 @@ TdsFile model_torus() {
 
 std::vector<LibraryMember> model_members() {
   const auto bytes = [](TdsFile file) { return tds_write(with_all_nodes(std::move(file))); };
-  return {{"skyb.3ds", bytes(model_sky())},     {"hda.3ds", bytes(model_house())},
-          {"depth.3ds", bytes(model_depth())},  {"stars.3ds", bytes(model_stars())},
+  return {{"skyb.3ds", bytes(model_sky())},      {"hda.3ds", bytes(model_house())},
+          {"depth.3ds", bytes(model_depth())},   {"stars.3ds", bytes(model_stars())},
           {"normal.3ds", bytes(model_normal())}, {"torus.3ds", bytes(model_torus())}};
 }

@@ -85,9 +85,12 @@ double shape_volume6(const TdsMesh& mesh, std::size_t first_face) {
     const TdsPoint& b = mesh.vertices[mesh.faces[i].b];
     const TdsPoint& c = mesh.vertices[mesh.faces[i].c];
     // a . (b x c): the tetrahedron each face spans with the origin, signed by its winding.
-    volume6 += static_cast<double>(a.x) * (static_cast<double>(b.y) * c.z - static_cast<double>(b.z) * c.y) +
-               static_cast<double>(a.y) * (static_cast<double>(b.z) * c.x - static_cast<double>(b.x) * c.z) +
-               static_cast<double>(a.z) * (static_cast<double>(b.x) * c.y - static_cast<double>(b.y) * c.x);
+    volume6 += static_cast<double>(a.x) *
+                   (static_cast<double>(b.y) * c.z - static_cast<double>(b.z) * c.y) +
+               static_cast<double>(a.y) *
+                   (static_cast<double>(b.z) * c.x - static_cast<double>(b.x) * c.z) +
+               static_cast<double>(a.z) *
+                   (static_cast<double>(b.x) * c.y - static_cast<double>(b.y) * c.x);
   }
   return volume6;
 }
@@ -169,9 +172,9 @@ void shape_box(TdsMesh& mesh, const std::string& material, Point3 low, Point3 hi
   const std::size_t first_face = mesh.faces.size();
   std::uint16_t v[8];
   for (int i = 0; i < 8; ++i) {
-    v[i] = placed_vertex(mesh, place,
-                         {(i & 1) ? high.x : low.x, (i & 2) ? high.y : low.y,
-                          (i & 4) ? high.z : low.z});
+    v[i] = placed_vertex(
+        mesh, place,
+        {(i & 1) ? high.x : low.x, (i & 2) ? high.y : low.y, (i & 4) ? high.z : low.z});
   }
   // Corner i has x from bit 0, y from bit 1, z from bit 2; each quad counter-clockwise outside.
   constexpr int kQuads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
@@ -203,9 +206,9 @@ void shape_prism(TdsMesh& mesh, const std::string& material, const std::vector<P
   shape_orient(mesh, first_face);
 }
 
-void shape_holed_prism(TdsMesh& mesh, const std::string& material,
-                       const std::vector<Point3>& outer, const std::vector<Point3>& inner,
-                       double z0, double z1, const Placement& place) {
+void shape_holed_prism(TdsMesh& mesh, const std::string& material, const std::vector<Point3>& outer,
+                       const std::vector<Point3>& inner, double z0, double z1,
+                       const Placement& place) {
   if (outer.size() != inner.size() || outer.size() < 3) {
     throw std::invalid_argument("holed prism loops must match");
   }
@@ -237,7 +240,8 @@ void shape_tube(TdsMesh& mesh, const std::string& material, int along, int aroun
     for (int j = 0; j < around; ++j) placed_vertex(mesh, place, surface(i, j));
   }
   const auto index = [&](int i, int j) {
-    return static_cast<std::uint16_t>(first + static_cast<std::size_t>((i % along) * around + j % around));
+    return static_cast<std::uint16_t>(first +
+                                      static_cast<std::size_t>((i % along) * around + j % around));
   };
   for (int i = 0; i < along; ++i) {
     for (int j = 0; j < around; ++j) {
@@ -247,8 +251,8 @@ void shape_tube(TdsMesh& mesh, const std::string& material, int along, int aroun
   shape_orient(mesh, first_face);
 }
 
-void shape_star(TdsMesh& mesh, const std::string& material, int points, double outer,
-                double inner, double depth, const Placement& place) {
+void shape_star(TdsMesh& mesh, const std::string& material, int points, double outer, double inner,
+                double depth, const Placement& place) {
   if (points < 3) throw std::invalid_argument("star needs three points");
   const std::size_t first_face = mesh.faces.size();
   std::vector<std::uint16_t> rim;

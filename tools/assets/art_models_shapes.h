@@ -48,9 +48,9 @@ void shape_prism(TdsMesh& mesh, const std::string& material, const std::vector<P
 
 // A plate with a hole: two loops of the same length in the xy plane, the outer one around the
 // inner one, both counter-clockwise, extruded from z0 to z1, then placed.
-void shape_holed_prism(TdsMesh& mesh, const std::string& material,
-                       const std::vector<Point3>& outer, const std::vector<Point3>& inner,
-                       double z0, double z1, const Placement& place = {});
+void shape_holed_prism(TdsMesh& mesh, const std::string& material, const std::vector<Point3>& outer,
+                       const std::vector<Point3>& inner, double z0, double z1,
+                       const Placement& place = {});
 
 // A closed tube: `along` rings of `around` vertices, ring i vertex j at surface(i, j); both indices
 // wrap, so the surface has to close on itself in both directions (a torus, a knot).

@@ -4,49 +4,9 @@
 #include <limits>
 #include <stdexcept>
 
-namespace {
+#include "scene/tds_chunks.h"
 
-// Chunk identifiers, named as the format's documentation names them.
-enum ChunkId : std::uint16_t {
-  kMain = 0x4D4D,
-  kFileVersion = 0x0002,
-  kColourFloat = 0x0010,
-  kColour24 = 0x0011,
-  kLinearColour24 = 0x0012,
-  kPercentInt = 0x0030,
-  kMasterScale = 0x0100,
-  kEditor = 0x3D3D,
-  kMeshVersion = 0x3D3E,
-  kNamedObject = 0x4000,
-  kTriangleMesh = 0x4100,
-  kVertexList = 0x4110,
-  kFaceList = 0x4120,
-  kFaceMaterial = 0x4130,
-  kMappingList = 0x4140,
-  kLocalAxes = 0x4160,
-  kLight = 0x4600,
-  kSpotLight = 0x4610,
-  kCamera = 0x4700,
-  kMaterialName = 0xA000,
-  kAmbient = 0xA010,
-  kDiffuse = 0xA020,
-  kSpecular = 0xA030,
-  kTwoSided = 0xA081,
-  kAdditive = 0xA083,
-  kWire = 0xA085,
-  kShading = 0xA100,
-  kTextureMap = 0xA200,
-  kMapFileName = 0xA300,
-  kMaterialBlock = 0xAFFF,
-  kKeyframer = 0xB000,
-  kKeyframerHeader = 0xB00A,
-  kFrameRange = 0xB008,
-  kCurrentFrame = 0xB009,
-  kNodeHeader = 0xB010,
-  kNodePivot = 0xB013,
-  kPositionTrack = 0xB020,
-  kNodeId = 0xB030,
-};
+namespace {
 
 constexpr std::uint32_t kFormatVersion = 3;
 constexpr std::uint16_t kKeyframerRevision = 5;
@@ -66,7 +26,7 @@ void check_count(std::size_t count, const std::string& what) {
 void put_colour_pair(std::vector<std::uint8_t>& out, std::uint16_t id, TdsColour colour) {
   const std::size_t block = tds_chunk_begin(out, id);
   // The plain colour and its gamma-corrected twin; readers that keep one take the second.
-  for (const std::uint16_t kind : {kColour24, kLinearColour24}) {
+  for (const std::uint16_t kind : {kChunkColour24, kChunkLinearColour24}) {
     const std::size_t sub = tds_chunk_begin(out, kind);
     tds_put_u8(out, colour.red);
     tds_put_u8(out, colour.green);
@@ -82,30 +42,30 @@ void put_flag_chunk(std::vector<std::uint8_t>& out, std::uint16_t id) {
 
 void put_material(std::vector<std::uint8_t>& out, const TdsMaterial& material) {
   check_name(material.name);
-  const std::size_t block = tds_chunk_begin(out, kMaterialBlock);
-  const std::size_t name = tds_chunk_begin(out, kMaterialName);
+  const std::size_t block = tds_chunk_begin(out, kChunkMaterialBlock);
+  const std::size_t name = tds_chunk_begin(out, kChunkMaterialName);
   tds_put_name(out, material.name);
   tds_chunk_end(out, name);
   const TdsColour& d = material.diffuse;
-  put_colour_pair(out, kAmbient,
+  put_colour_pair(out, kChunkAmbient,
                   {static_cast<std::uint8_t>(d.red / 4), static_cast<std::uint8_t>(d.green / 4),
                    static_cast<std::uint8_t>(d.blue / 4)});
-  put_colour_pair(out, kDiffuse, d);
-  put_colour_pair(out, kSpecular, {255, 255, 255});
+  put_colour_pair(out, kChunkDiffuse, d);
+  put_colour_pair(out, kChunkSpecular, {255, 255, 255});
   if (material.shading) {
-    const std::size_t shading = tds_chunk_begin(out, kShading);
+    const std::size_t shading = tds_chunk_begin(out, kChunkShading);
     tds_put_u16(out, static_cast<std::uint16_t>(*material.shading));
     tds_chunk_end(out, shading);
   }
-  if (material.two_sided) put_flag_chunk(out, kTwoSided);
-  if (material.additive) put_flag_chunk(out, kAdditive);
-  if (material.wire) put_flag_chunk(out, kWire);
+  if (material.two_sided) put_flag_chunk(out, kChunkTwoSided);
+  if (material.additive) put_flag_chunk(out, kChunkAdditive);
+  if (material.wire) put_flag_chunk(out, kChunkWire);
   if (!material.texture.empty()) {
-    const std::size_t map = tds_chunk_begin(out, kTextureMap);
-    const std::size_t amount = tds_chunk_begin(out, kPercentInt);
+    const std::size_t map = tds_chunk_begin(out, kChunkTextureMap);
+    const std::size_t amount = tds_chunk_begin(out, kChunkPercentInt);
     tds_put_u16(out, 100);
     tds_chunk_end(out, amount);
-    const std::size_t file = tds_chunk_begin(out, kMapFileName);
+    const std::size_t file = tds_chunk_begin(out, kChunkMapFileName);
     tds_put_name(out, material.texture);
     tds_chunk_end(out, file);
     tds_chunk_end(out, map);
@@ -120,17 +80,17 @@ void put_mesh(std::vector<std::uint8_t>& out, const TdsMesh& mesh) {
   if (!mesh.mapping.empty() && mesh.mapping.size() != mesh.vertices.size()) {
     throw std::invalid_argument("3DS mapping must give one pair per vertex: " + mesh.name);
   }
-  const std::size_t object = tds_chunk_begin(out, kNamedObject);
+  const std::size_t object = tds_chunk_begin(out, kChunkNamedObject);
   tds_put_name(out, mesh.name);
-  const std::size_t triangles = tds_chunk_begin(out, kTriangleMesh);
+  const std::size_t triangles = tds_chunk_begin(out, kChunkTriangleMesh);
 
-  const std::size_t vertices = tds_chunk_begin(out, kVertexList);
+  const std::size_t vertices = tds_chunk_begin(out, kChunkVertexList);
   tds_put_u16(out, static_cast<std::uint16_t>(mesh.vertices.size()));
   for (const TdsPoint& p : mesh.vertices) tds_put_point(out, p);
   tds_chunk_end(out, vertices);
 
   if (!mesh.mapping.empty()) {
-    const std::size_t mapping = tds_chunk_begin(out, kMappingList);
+    const std::size_t mapping = tds_chunk_begin(out, kChunkMappingList);
     tds_put_u16(out, static_cast<std::uint16_t>(mesh.mapping.size()));
     for (const TdsMesh::Mapping& m : mesh.mapping) {
       tds_put_float(out, m.u);
@@ -140,13 +100,13 @@ void put_mesh(std::vector<std::uint8_t>& out, const TdsMesh& mesh) {
   }
 
   // Identity local axes at the origin: the vertices are already where the object stands.
-  const std::size_t axes = tds_chunk_begin(out, kLocalAxes);
+  const std::size_t axes = tds_chunk_begin(out, kChunkLocalAxes);
   for (int row = 0; row < 4; ++row) {
     for (int column = 0; column < 3; ++column) tds_put_float(out, row == column ? 1.0f : 0.0f);
   }
   tds_chunk_end(out, axes);
 
-  const std::size_t faces = tds_chunk_begin(out, kFaceList);
+  const std::size_t faces = tds_chunk_begin(out, kChunkFaceList);
   tds_put_u16(out, static_cast<std::uint16_t>(mesh.faces.size()));
   for (const TdsFace& f : mesh.faces) {
     for (const std::uint16_t index : {f.a, f.b, f.c}) {
@@ -160,7 +120,7 @@ void put_mesh(std::vector<std::uint8_t>& out, const TdsMesh& mesh) {
   for (const TdsMaterialGroup& group : mesh.groups) {
     check_name(group.material);
     check_count(group.faces.size(), mesh.name + " group " + group.material);
-    const std::size_t chunk = tds_chunk_begin(out, kFaceMaterial);
+    const std::size_t chunk = tds_chunk_begin(out, kChunkFaceMaterial);
     tds_put_name(out, group.material);
     tds_put_u16(out, static_cast<std::uint16_t>(group.faces.size()));
     for (const std::uint16_t face : group.faces) {
@@ -178,7 +138,7 @@ void put_mesh(std::vector<std::uint8_t>& out, const TdsMesh& mesh) {
 }
 
 void put_colour_fractions(std::vector<std::uint8_t>& out, TdsColour colour) {
-  const std::size_t chunk = tds_chunk_begin(out, kColourFloat);
+  const std::size_t chunk = tds_chunk_begin(out, kChunkColourFloat);
   for (const std::uint8_t c : {colour.red, colour.green, colour.blue}) {
     tds_put_float(out, static_cast<float>(c) / 255.0f);
   }
@@ -187,13 +147,13 @@ void put_colour_fractions(std::vector<std::uint8_t>& out, TdsColour colour) {
 
 void put_light(std::vector<std::uint8_t>& out, const TdsLight& light) {
   check_name(light.name);
-  const std::size_t object = tds_chunk_begin(out, kNamedObject);
+  const std::size_t object = tds_chunk_begin(out, kChunkNamedObject);
   tds_put_name(out, light.name);
-  const std::size_t chunk = tds_chunk_begin(out, kLight);
+  const std::size_t chunk = tds_chunk_begin(out, kChunkLight);
   tds_put_point(out, light.position);
   put_colour_fractions(out, light.colour);
   if (light.spot) {
-    const std::size_t spot = tds_chunk_begin(out, kSpotLight);
+    const std::size_t spot = tds_chunk_begin(out, kChunkSpotLight);
     tds_put_point(out, light.spot->target);
     tds_put_float(out, light.spot->hotspot);
     tds_put_float(out, light.spot->falloff);
@@ -205,9 +165,9 @@ void put_light(std::vector<std::uint8_t>& out, const TdsLight& light) {
 
 void put_camera(std::vector<std::uint8_t>& out, const TdsCamera& camera) {
   check_name(camera.name);
-  const std::size_t object = tds_chunk_begin(out, kNamedObject);
+  const std::size_t object = tds_chunk_begin(out, kChunkNamedObject);
   tds_put_name(out, camera.name);
-  const std::size_t chunk = tds_chunk_begin(out, kCamera);
+  const std::size_t chunk = tds_chunk_begin(out, kChunkCamera);
   tds_put_point(out, camera.position);
   tds_put_point(out, camera.target);
   tds_put_float(out, camera.bank);
@@ -219,11 +179,11 @@ void put_camera(std::vector<std::uint8_t>& out, const TdsCamera& camera) {
 void put_node(std::vector<std::uint8_t>& out, const TdsNode& node, std::uint16_t id) {
   check_name(node.name);
   const std::size_t chunk = tds_chunk_begin(out, static_cast<std::uint16_t>(node.kind));
-  const std::size_t node_id = tds_chunk_begin(out, kNodeId);
+  const std::size_t node_id = tds_chunk_begin(out, kChunkNodeId);
   tds_put_u16(out, id);
   tds_chunk_end(out, node_id);
 
-  const std::size_t header = tds_chunk_begin(out, kNodeHeader);
+  const std::size_t header = tds_chunk_begin(out, kChunkNodeHeader);
   tds_put_name(out, node.name);
   tds_put_u16(out, 0);  // flags
   tds_put_u16(out, 0);  // more flags
@@ -231,12 +191,12 @@ void put_node(std::vector<std::uint8_t>& out, const TdsNode& node, std::uint16_t
   tds_chunk_end(out, header);
 
   if (node.kind == TdsNode::Kind::kObject) {
-    const std::size_t pivot = tds_chunk_begin(out, kNodePivot);
+    const std::size_t pivot = tds_chunk_begin(out, kChunkNodePivot);
     tds_put_point(out, {});
     tds_chunk_end(out, pivot);
   }
   if (!node.keys.empty()) {
-    const std::size_t track = tds_chunk_begin(out, kPositionTrack);
+    const std::size_t track = tds_chunk_begin(out, kChunkPositionTrack);
     tds_put_u16(out, 0);  // track flags: play once
     tds_put_u32(out, 0);
     tds_put_u32(out, 0);
@@ -252,18 +212,18 @@ void put_node(std::vector<std::uint8_t>& out, const TdsNode& node, std::uint16_t
 }
 
 void put_keyframer(std::vector<std::uint8_t>& out, const TdsFile& file) {
-  const std::size_t block = tds_chunk_begin(out, kKeyframer);
-  const std::size_t header = tds_chunk_begin(out, kKeyframerHeader);
+  const std::size_t block = tds_chunk_begin(out, kChunkKeyframer);
+  const std::size_t header = tds_chunk_begin(out, kChunkKeyframerHeader);
   tds_put_u16(out, kKeyframerRevision);
   tds_put_name(out, "");
   tds_put_u32(out, file.end_frame);
   tds_chunk_end(out, header);
 
-  const std::size_t range = tds_chunk_begin(out, kFrameRange);
+  const std::size_t range = tds_chunk_begin(out, kChunkFrameRange);
   tds_put_u32(out, file.start_frame);
   tds_put_u32(out, file.end_frame);
   tds_chunk_end(out, range);
-  const std::size_t current = tds_chunk_begin(out, kCurrentFrame);
+  const std::size_t current = tds_chunk_begin(out, kChunkCurrentFrame);
   tds_put_u32(out, file.start_frame);
   tds_chunk_end(out, current);
 
@@ -301,7 +261,8 @@ void tds_put_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
 }
 
 void tds_put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 void tds_put_float(std::vector<std::uint8_t>& out, float value) {
@@ -321,16 +282,16 @@ void tds_put_name(std::vector<std::uint8_t>& out, const std::string& name) {
 
 std::vector<std::uint8_t> tds_write(const TdsFile& file) {
   std::vector<std::uint8_t> out;
-  const std::size_t main = tds_chunk_begin(out, kMain);
-  const std::size_t version = tds_chunk_begin(out, kFileVersion);
+  const std::size_t main = tds_chunk_begin(out, kChunkMain);
+  const std::size_t version = tds_chunk_begin(out, kChunkFileVersion);
   tds_put_u32(out, kFormatVersion);
   tds_chunk_end(out, version);
 
-  const std::size_t editor = tds_chunk_begin(out, kEditor);
-  const std::size_t mesh_version = tds_chunk_begin(out, kMeshVersion);
+  const std::size_t editor = tds_chunk_begin(out, kChunkEditor);
+  const std::size_t mesh_version = tds_chunk_begin(out, kChunkMeshVersion);
   tds_put_u32(out, kFormatVersion);
   tds_chunk_end(out, mesh_version);
-  const std::size_t scale = tds_chunk_begin(out, kMasterScale);
+  const std::size_t scale = tds_chunk_begin(out, kChunkMasterScale);
   tds_put_float(out, 1.0f);
   tds_chunk_end(out, scale);
   for (const TdsMaterial& material : file.materials) put_material(out, material);

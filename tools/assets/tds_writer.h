@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "scene/tds_chunks.h"
+
 // Names in a 3DS file are zero-terminated; readers keep 15 bytes of them, so the writer refuses
 // longer ones rather than writing a name that would come back cut.
 inline constexpr std::size_t kTdsNameMax = 15;
@@ -25,7 +27,7 @@ struct TdsColour {
 
 struct TdsFace {
   std::uint16_t a = 0, b = 0, c = 0;  // vertex indices, counter-clockwise seen from outside
-  std::uint16_t flags = kAllEdges;     // bits 0, 1, 2: edges c-a, b-c, a-b visible
+  std::uint16_t flags = kAllEdges;    // bits 0, 1, 2: edges c-a, b-c, a-b visible
   static constexpr std::uint16_t kAllEdges = 7;
 };
 
@@ -42,7 +44,7 @@ struct TdsMesh {
   struct Mapping {
     float u = 0.0f, v = 0.0f;  // 1.0 is one whole texture
   };
-  std::vector<Mapping> mapping;    // empty, or one pair per vertex
+  std::vector<Mapping> mapping;  // empty, or one pair per vertex
   std::vector<TdsMaterialGroup> groups;
 };
 
@@ -56,7 +58,7 @@ struct TdsMaterial {
   bool two_sided = false;
   bool additive = false;  // written after the shading chunk, as modellers do
   bool wire = false;
-  std::string texture;    // file name of a texture map; no map chunk when empty
+  std::string texture;  // file name of a texture map; no map chunk when empty
 };
 
 struct TdsCamera {
@@ -89,11 +91,11 @@ struct TdsKey {
 // object, camera and light of the file.
 struct TdsNode {
   enum class Kind : std::uint16_t {
-    kObject = 0xB002,
-    kCamera = 0xB003,
-    kTarget = 0xB004,
-    kOmni = 0xB005,
-    kSpot = 0xB007,
+    kObject = kChunkObjectNode,
+    kCamera = kChunkCameraNode,
+    kTarget = kChunkTargetNode,
+    kOmni = kChunkOmniNode,
+    kSpot = kChunkSpotNode,
   };
   Kind kind = Kind::kObject;
   std::string name;
