@@ -474,13 +474,13 @@ void read_main(ChunkReader& r) {
   if (r.end - r.position < kHeaderSize) fatal_error(kErrorReadFile);
   std::array<std::uint8_t, kHeaderSize> b;
   read_exact(r, whole, b, r.end);
-  const Chunk main{get_u16(b.data()), whole.start, whole.start + static_cast<long>(get_u32(&b[2]))};
-  if (main.id != kChunkMain) fatal_error(kErrorNot3ds);
+  const Chunk top{get_u16(b.data()), whole.start, whole.start + static_cast<long>(get_u32(&b[2]))};
+  if (top.id != kChunkMain) fatal_error(kErrorNot3ds);
   if (get_u32(&b[2]) < kHeaderSize ||
-      get_u32(&b[2]) > static_cast<std::uint32_t>(r.end - main.start)) {
+      get_u32(&b[2]) > static_cast<std::uint32_t>(r.end - top.start)) {
     damaged(r, whole, "the main chunk's length does not match the file");
   }
-  chunk_loop(r, main.end, [&](const Chunk& c) {
+  chunk_loop(r, top.end, [&](const Chunk& c) {
     switch (c.id) {
       case kChunkEditor: read_editor(r, c); return true;
       case kChunkKeyframer: read_keyframer(r, c); return true;
