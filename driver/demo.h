@@ -1,15 +1,12 @@
 // Everything the driver owns for the whole run and the scenes read and draw into.
 #pragma once
 
-#include <memory>
-
 #include "core/types.h"
 #include "driver/blobs.h"
 #include "driver/pictures.h"
 #include "driver/scene_loading.h"
 #include "driver/timeline.h"
 #include "raytrace/raytrace.h"
-#include "scene/scene.h"
 
 // Allocated once at start-up, before the timeline runs; nothing in it is allocated afterwards.
 struct Demo {
@@ -23,15 +20,6 @@ struct Demo {
   // of the greetings) as its scene begins.
   RayScene ray_a;
   RayScene ray_b;
-
-  // The 3D scenes, loaded from the library at start-up; a scene left null is not drawn, so its
-  // frame shows only the picture and the 2D layers.
-  std::unique_ptr<Scene> sky_scene;      // "skyb.3ds", scene 2
-  std::unique_ptr<Scene> house_scene;    // "hda.3ds", scene 3
-  std::unique_ptr<Scene> depth_scene;    // "depth.3ds", scene 5
-  std::unique_ptr<Scene> stars_scene;    // "stars.3ds", scene 7
-  std::unique_ptr<Scene> normals_scene;  // "normal.3ds" twice, scene 8; object 1 is the rest shape
-  std::unique_ptr<Scene> torus_scene;    // "torus.3ds", scene 9
 
   // Caption cues shared by the greetings and the stars scenes.
   CueList cues;

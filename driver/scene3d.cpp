@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "driver/scene_loading.h"
 #include "render/render.h"
 #include "scene/keyframe.h"
 #include "scene/mesh.h"
@@ -116,7 +117,7 @@ void sphere_deform(MeshObject& drawn, const MeshObject& rest, float t) {
 void normals_move(Scene& scene, float t) {
   MeshObject* sphere = scene_object(scene, 0);
   if (!sphere) return;
-  if (const MeshObject* rest = scene_object(scene, 1)) {
+  if (const MeshObject* rest = scene_object(scene, kNormalsRestObject)) {
     sphere_deform(*sphere, *rest, t);
     mesh_compute_normals(*sphere);
   }

@@ -8,7 +8,7 @@
 
 void scene_depth_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.esso);
-  if (Scene* objects = demo.depth_scene.get()) {
+  if (Scene* objects = demo.scenes.depth.get()) {
     depth_move(*objects, t);
     scene_render(*objects, demo.frame, demo.depth);
   }

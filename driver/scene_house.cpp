@@ -7,7 +7,7 @@
 
 void scene_house_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.hda);
-  if (Scene* house = demo.house_scene.get()) {
+  if (Scene* house = demo.scenes.house.get()) {
     house_move(*house, t);
     scene_render(*house, demo.frame, demo.depth);
   }

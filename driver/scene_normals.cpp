@@ -7,7 +7,7 @@
 
 void scene_normals_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.sinobj);
-  if (Scene* sphere = demo.normals_scene.get()) {
+  if (Scene* sphere = demo.scenes.normals.get()) {
     normals_move(*sphere, t);
     scene_render(*sphere, demo.frame, demo.depth);
     // The lines are tested against, and written into, the depths of the sphere just drawn.

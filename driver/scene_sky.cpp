@@ -8,7 +8,7 @@
 
 void scene_sky_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.skyb);
-  if (Scene* sky = demo.sky_scene.get()) {
+  if (Scene* sky = demo.scenes.sky.get()) {
     sky_move(*sky, t);
     scene_render(*sky, demo.frame, demo.depth);
   }

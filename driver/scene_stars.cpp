@@ -17,7 +17,7 @@ void scene_stars_begin(Demo& demo) { demo.credit_page = 0; }
 void scene_stars_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.bar);
   vertical_strip(demo.frame, demo.pictures.kina, strip_offset(kVerticalStripSpeed, t));
-  if (Scene* stars = demo.stars_scene.get()) {
+  if (Scene* stars = demo.scenes.stars.get()) {
     stars_animate(*stars, t);
     scene_render(*stars, demo.frame, demo.depth);
   }

@@ -20,7 +20,7 @@ void scene_torus_begin(Demo& demo) { demo.cue_time = 0.0f; }
 
 void scene_torus_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.huset);
-  if (Scene* tori = demo.torus_scene.get()) {
+  if (Scene* tori = demo.scenes.torus.get()) {
     torus_move(*tori, t);
     scene_render(*tori, demo.frame, demo.depth);
   }

@@ -67,8 +67,8 @@ TEST_F(Scene3d, HouseCameraAndLightCircleWhileTargetXZAndLightHeightKeepTheirLoa
       {0.75f, 219.506661f, -399.407250f, 204.491628f},
       {2.5f, -240.343085f, -304.640566f, 179.541643f},
   };
-  demo->house_scene = scene_create();
-  Scene& house = *demo->house_scene;
+  demo->scenes.house = scene_create();
+  Scene& house = *demo->scenes.house;
   scene_add_camera(house, "eye", 10, 20, 30, 5, 6, 7, 256);
   scene_add_omni_light(house, "lamp", 1, 2, 3, 255, 255, 255, 1000.0f);
   for (const Case& c : cases) {
@@ -95,8 +95,8 @@ TEST_F(Scene3d, DepthCameraSwingsTheLightRidesAtTheEyeAndTheObjectsSpin) {
        {-101.655815f, 91.449811f, -32.010007f, 0.0f},
        {{1.25f, 3.25f, 3.0f, 0.0f}, {3.0f, 2.75f, 3.75f, 0.0f}, {4.0f, 2.5f, 4.75f, 0.0f}}},
   };
-  demo->depth_scene = scene_create();
-  Scene& scene = *demo->depth_scene;
+  demo->scenes.depth = scene_create();
+  Scene& scene = *demo->scenes.depth;
   scene_add_camera(scene, "eye", 0, 0, -300, 0, 0, 0, 256);
   scene.camera->position.w = 7.0f;  // the light takes the whole vector, w too
   scene_add_omni_light(scene, "lamp", 500, 500, 500, 255, 255, 255, 1000.0f);
@@ -117,8 +117,8 @@ TEST_F(Scene3d, DepthCameraSwingsTheLightRidesAtTheEyeAndTheObjectsSpin) {
 }
 
 TEST_F(Scene3d, SkyTurnsItsFirstObjectOnlyAndToriStayAtTheOriginTurningOnTheirWaves) {
-  demo->sky_scene = scene_create();
-  Scene& sky = *demo->sky_scene;
+  demo->scenes.sky = scene_create();
+  Scene& sky = *demo->scenes.sky;
   scene_add_camera(sky, "eye", 0, 0, -300, 0, 0, 0, 256);
   add_object(sky);
   object_set_rotation(add_object(sky), 0.1f, 0.2f, 0.3f);
@@ -141,8 +141,8 @@ TEST_F(Scene3d, SkyTurnsItsFirstObjectOnlyAndToriStayAtTheOriginTurningOnTheirWa
         {0.0f, -1.0f, 0.094597f, 0.0f},
         {0.0f, 0.675f, -0.298239f, 0.0f}}},
   };
-  demo->torus_scene = scene_create();
-  Scene& tori = *demo->torus_scene;
+  demo->scenes.torus = scene_create();
+  Scene& tori = *demo->scenes.torus;
   scene_add_camera(tori, "eye", 0, 0, -300, 0, 0, 0, 256);
   for (int i = 0; i < 4; ++i) object_set_translation(add_object(tori), 5.0f, 6.0f, 7.0f);
   for (const Case& c : cases) {
@@ -175,8 +175,8 @@ TEST_F(Scene3d, StarsPlayTheirKeyframesAtEightyFramesPerUnitWrappedByTheRange) {
     std::int32_t frame;  // trunc(80 t), then wrapped modulo the end frame 40
   };
   const Case cases[] = {{0.0f, 0}, {0.0624f, 4}, {0.25f, 20}, {0.75f, 20}, {0.5f, 0}};
-  demo->stars_scene = scene_create();
-  Scene& stars = *demo->stars_scene;
+  demo->scenes.stars = scene_create();
+  Scene& stars = *demo->scenes.stars;
   stars.frame_range = FrameRange{0, 40, 1};
   scene_add_camera(stars, "first", 0, 0, -300, 0, 0, 0, 256);
   scene_add_camera(stars, "last", 0, 0, -300, 0, 0, 0, 256);
@@ -223,8 +223,8 @@ void build_sphere(Scene& scene) {
 }
 
 TEST_F(Scene3d, SphereRingsSwellOnThreeWavesFromTheRestShapeWhileThePolesStay) {
-  demo->normals_scene = scene_create();
-  Scene& scene = *demo->normals_scene;
+  demo->scenes.normals = scene_create();
+  Scene& scene = *demo->scenes.normals;
   build_sphere(scene);
   struct Case {
     int k;  // ring (k - 2) / 20, column (k - 2) % 20
@@ -293,18 +293,18 @@ TEST_F(Scene3d, SphereNormalsFollowTheDeformedShapeAndAShortRestShapeDeformsWhat
 }
 
 TEST_F(Scene3d, FramesOfScenesWithoutObjectsCamerasOrLightsLeaveThemAlone) {
-  demo->sky_scene = scene_create();
-  demo->house_scene = scene_create();
-  demo->depth_scene = scene_create();
-  demo->stars_scene = scene_create();
-  demo->normals_scene = scene_create();
-  demo->torus_scene = scene_create();
-  add_object(*demo->normals_scene);  // a sphere without its rest shape is turned, not deformed
+  demo->scenes.sky = scene_create();
+  demo->scenes.house = scene_create();
+  demo->scenes.depth = scene_create();
+  demo->scenes.stars = scene_create();
+  demo->scenes.normals = scene_create();
+  demo->scenes.torus = scene_create();
+  add_object(*demo->scenes.normals);  // a sphere without its rest shape is turned, not deformed
   for (auto frame : {scene_sky_frame, scene_house_frame, scene_depth_frame, scene_stars_frame,
                      scene_normals_frame, scene_torus_frame}) {
     frame(*demo, 0.5f);
   }
-  expect_vec(demo->normals_scene->objects[0]->rotation, 0.5f, 0.6f, 0.2f, "sphere");
+  expect_vec(demo->scenes.normals->objects[0]->rotation, 0.5f, 0.6f, 0.2f, "sphere");
 }
 
 }  // namespace
@@ -401,27 +401,27 @@ TEST_F(Scene3d, EachSceneDrawsWhatItsCameraLooksAtAndLeavesTheDepthBufferEmpty) 
   struct Case {
     const char* name;
     void (*frame)(Demo&, float);
-    std::unique_ptr<Scene> Demo::*scene;
+    std::unique_ptr<Scene> LoadedScenes::*scene;
     std::int32_t eye_x, eye_y, eye_z;
     std::int32_t target_y;  // at t = 0 the house camera stands at (300, -400, 0), looking at
                             // height -150 above the target's loaded x and z
     Vec4 a, b;              // the square's half sides, across the line of sight
   };
   const Case cases[] = {
-      {"sky", scene_sky_frame, &Demo::sky_scene, 0, 0, -100, 0, vector_scale(kAlongX, 25.0f),
+      {"sky", scene_sky_frame, &LoadedScenes::sky, 0, 0, -100, 0, vector_scale(kAlongX, 25.0f),
        vector_scale(kAlongY, 25.0f)},
-      {"house", scene_house_frame, &Demo::house_scene, 0, 0, -100, -150,
+      {"house", scene_house_frame, &LoadedScenes::house, 0, 0, -100, -150,
        vector_scale(kAlongY, 50.0f), vector_scale(kAlongZ, 50.0f)},
-      {"stars", scene_stars_frame, &Demo::stars_scene, 0, 0, -100, 0, vector_scale(kAlongX, 25.0f),
+      {"stars", scene_stars_frame, &LoadedScenes::stars, 0, 0, -100, 0, vector_scale(kAlongX, 25.0f),
        vector_scale(kAlongY, 25.0f)},
-      {"normals", scene_normals_frame, &Demo::normals_scene, 0, 0, -100, 0,
+      {"normals", scene_normals_frame, &LoadedScenes::normals, 0, 0, -100, 0,
        vector_scale(kAlongX, 25.0f), vector_scale(kAlongY, 25.0f)},
-      {"tori", scene_torus_frame, &Demo::torus_scene, 0, 0, -100, 0, vector_scale(kAlongX, 25.0f),
+      {"tori", scene_torus_frame, &LoadedScenes::torus, 0, 0, -100, 0, vector_scale(kAlongX, 25.0f),
        vector_scale(kAlongY, 25.0f)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<Scene>& scene = (*demo).*c.scene;
+    std::unique_ptr<Scene>& scene = demo->scenes.*c.scene;
     scene = scene_create();
     scene_add_camera(*scene, "eye", c.eye_x, c.eye_y, c.eye_z, 0, c.target_y, 0, 256);
     add_quad(*scene, Vec4{0.0f, static_cast<float>(c.target_y), 0.0f, 0.0f}, c.a, c.b);
@@ -441,9 +441,9 @@ TEST_F(Scene3d, SkyFogsOnlyWhatLiesBeyondDepth400TowardItsPicture) {
   const Case cases[] = {{-100, false}, {-399, false}, {-402, true}, {-900, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.eye_z);
-    demo->sky_scene = scene_create();
-    scene_add_camera(*demo->sky_scene, "eye", 0, 0, c.eye_z, 0, 0, 0, 256);
-    add_quad(*demo->sky_scene, Vec4{}, vector_scale(kAlongX, 25.0f), vector_scale(kAlongY, 25.0f));
+    demo->scenes.sky = scene_create();
+    scene_add_camera(*demo->scenes.sky, "eye", 0, 0, c.eye_z, 0, 0, 0, 256);
+    add_quad(*demo->scenes.sky, Vec4{}, vector_scale(kAlongX, 25.0f), vector_scale(kAlongY, 25.0f));
     scene_sky_frame(*demo, 0.0f);
     const Pixel32 picture = demo->pictures.skyb[200 * kFrameWidth + 320];
     EXPECT_EQ(pixel_at(*demo, 320, 200),
@@ -456,8 +456,8 @@ TEST_F(Scene3d, DepthSceneKeepsWhatIsNearAndFadesWhatLiesBeyond140IntoItsPicture
   // At t = 0 the camera stands at (0, 0, 220) looking at the origin, so scene x runs leftwards
   // on screen: the near square (depth 120) shows right of the centre, the farther one (depth 160,
   // blended by 20 after its blur) left of it.
-  demo->depth_scene = scene_create();
-  Scene& scene = *demo->depth_scene;
+  demo->scenes.depth = scene_create();
+  Scene& scene = *demo->scenes.depth;
   scene_add_camera(scene, "eye", 0, 0, 0, 0, 0, 0, 256);
   add_quad(scene, Vec4{-40.0f, 0.0f, 100.0f, 0.0f}, vector_scale(kAlongX, 10.0f),
            vector_scale(kAlongY, 10.0f));
@@ -480,8 +480,8 @@ TEST_F(Scene3d, SphereNormalLinesStickOutOfTheDrawnSurfaceTowardTheEye) {
   // from (0.5, 20, 0) to (0.5, 28, 0). Its normal is +z, straight at the eye 100 units away, so
   // its line runs from the centre (0.5, -4) at depth 100, on screen (321.3, 189.8), to depth 60,
   // on screen (322.1, 182.9): one pixel per row from 189 up to 182 in columns 321 and 322.
-  demo->normals_scene = scene_create();
-  Scene& scene = *demo->normals_scene;
+  demo->scenes.normals = scene_create();
+  Scene& scene = *demo->scenes.normals;
   scene_add_camera(scene, "eye", 0, 0, -100, 0, 0, 0, 256);
   for (int copy = 0; copy < 2; ++copy) {
     add_mesh(scene, {{-29.5f, -20.0f, 0.0f, 0.0f}, {30.5f, -20.0f, 0.0f, 0.0f},
