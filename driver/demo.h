@@ -14,7 +14,9 @@ struct Demo {
   DepthBuffer depth{};  // every entry kDepthEmpty between frames
   MusicClock clock;
   Pictures pictures;
-  LoadedScenes scenes;  // the six 3D scenes, loaded between the buffers and the pictures
+  // The six 3D scenes, loaded between the buffers and the pictures. A scene left null (in a test)
+  // is not drawn, so its frame shows only the picture and the 2D layers.
+  LoadedScenes scenes;
 
   // The sphere scenes: A (ten spheres of the intro) is built before the timeline runs, B (five
   // of the greetings) as its scene begins.

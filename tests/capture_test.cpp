@@ -15,6 +15,8 @@
 
 #include "core/types.h"
 #include "driver/timeline.h"
+#include "image/jpeg.h"
+#include "image/library.h"
 #include "tests/temp_file.h"
 
 namespace {
@@ -230,6 +232,35 @@ TEST(Capture, EveryDisplayDepthShowsTheSamePicture) {
     const int mask = (0xFF << (8 - kept_bits[i % 3])) & 0xFF;
     ASSERT_EQ(p16.rgb[i] & mask, p32.rgb[i] & mask) << "byte " << i;
   }
+}
+
+TEST(Capture, TheHouseSceneDrawsItsModelOverItsPicture) {
+  // Row 90 s of the music lies in scene 3. Below its strip scroller the frame shows the picture
+  // "hda.jpg" wherever the loaded 3D scene draws nothing.
+  const fs::path dir = data_dir();
+  const Outcome run = capture(dir, "--fps 2 --at 90 --out moments");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Picture shown = read_png(dir / "moments" / "at-90.png");
+  ASSERT_EQ(shown.height, kShownHeight);
+  DataLibrary library;
+  library_open(library, (dir / "auto").c_str());
+  std::vector<Pixel32> picture(kFramePixels);
+  library_read_jpeg(library, "hda.jpg", picture);
+  constexpr int kBelowScroller = 100;
+  int differing = 0;
+  int compared = 0;
+  for (int y = kBelowScroller; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x, ++compared) {
+      const Pixel32 p = picture[static_cast<std::size_t>(y) * kFrameWidth + x];
+      const int shown_y = y + kPictureTop;
+      const int distance = std::abs(shown.at(x, shown_y, 0) - pixel_red(p)) +
+                           std::abs(shown.at(x, shown_y, 1) - pixel_green(p)) +
+                           std::abs(shown.at(x, shown_y, 2) - pixel_blue(p));
+      if (distance > 30) ++differing;
+    }
+  }
+  EXPECT_GT(differing, compared / 20) << "the house model covers a good part of the picture";
+  EXPECT_LT(differing, compared) << "and the picture shows around it";
 }
 
 TEST(Capture, WithoutADisplayModeTheDemoSaysSo) {
