@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "program_exit_capture.h"
@@ -398,6 +400,53 @@ TEST(SceneRender, SpritesAtEveryVertexEvenOfHiddenObjects) {
   t.frame = std::move(again);
   t.render();
   EXPECT_EQ(t.frame.at(396, 251), background_plus_red);
+}
+
+// Over many random views of a cube, from outside, from inside and from behind, with every drawn
+// shading type and effect points that bend it: nothing behind the camera is ever written into
+// the depth buffer (and, under the sanitizers, nothing outside the buffers).
+TEST(SceneRender, RandomViewsNeverDrawBehindTheCamera) {
+  const std::vector<Pixel32> texture = coordinate_texture();
+  std::vector<std::uint8_t> sprite_map(kSpritePixels, 128);
+  const ShadingType shadings[] = {kShadingWire,          kShadingLitColour, kShadingLitLights,
+                                  kShadingTexture,       kShadingNormalTexture,
+                                  kShadingFlatColour,    kShadingAdditive,  kShadingShadeTexture,
+                                  kShadingFlatNoDepth,   kShadingSprites};
+  std::mt19937 random(99);
+  std::uniform_real_distribution<float> place(-300.0f, 300.0f);
+  std::uniform_real_distribution<float> angle(-3.2f, 3.2f);
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(shadings)) - 1);
+  TestScene t;
+  t.scene->sprite_map = sprite_map;
+  scene_add_omni_light(*t.scene, "o", 100, -200, -100, 200, 150, 100, 1000.0f);
+  scene_add_spot_light(*t.scene, "s", 0, 300, 0, 0, 0, 0, 90, 90, 200, 10.0f, 30.0f);
+  std::vector<Material*> materials;
+  for (const ShadingType shading : shadings) {
+    Material& m = t.material(shading, pixel_rgb(90, 180, 40));
+    material_set_all(m, shading, texture, 90, 180, 40);
+    materials.push_back(&m);
+  }
+  MeshObject& cube = add_cube(t, materials[0]);
+  int drawn_frames = 0;
+  for (int n = 0; n < 120; ++n) {
+    Camera& camera = *t.scene->cameras[0];
+    camera_set_position(camera, place(random), place(random), place(random));
+    camera_set_target(camera, place(random) / 5, place(random) / 5, place(random) / 5);
+    camera.angle_z = angle(random);
+    cube.rotation = {angle(random), angle(random), angle(random), 0};
+    for (std::size_t f = 0; f < cube.faces.size(); ++f) {
+      cube.faces[f].material = materials[static_cast<std::size_t>(pick(random))];
+    }
+    t.scene->effect_points.clear();
+    if (n % 3 == 0) scene_add_effect_point(*t.scene, place(random), place(random), 0, 4000.0f);
+    if (n % 3 == 0) scene_add_effect_point(*t.scene, 0, 0, place(random), -2000.0f);
+    t.frame.pixels->fill(kBackground);
+    t.frame.depth->fill(kDepthEmpty);
+    t.render();
+    for (const std::int32_t d : *t.frame.depth) ASSERT_GE(d, 0) << "view " << n;
+    drawn_frames += t.frame.count(kBackground) < kFramePixels;
+  }
+  EXPECT_GT(drawn_frames, 40);  // the views do show the cube
 }
 
 }  // namespace
