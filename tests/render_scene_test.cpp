@@ -337,6 +337,21 @@ TEST(SceneRender, EffectPointsPushVerticesExceptTheirOwnObject) {
   EXPECT_NEAR(first.vertices[1].view_position.x, -90.0f + 180.0f * (1e6f / 32400.0f + 1), 1e-2f);
 }
 
+TEST(SceneRender, SmoothingRunsOnTheCameraSpacePositions) {
+  for (const std::int32_t passes : {0, 1}) {
+    TestScene t;
+    MeshObject& object = t.triangle(&t.material(kShadingFlatColour, pixel_rgb(1, 1, 1)), 90.0f);
+    object_set_smoothing_passes(object, passes);
+    t.render();
+    // Corner 0 at (-90, -90, 300) becomes the mean of itself and the midpoint (90, 0, 300) of
+    // the other two corners.
+    const Vec4& p = object.vertices[0].view_position;
+    EXPECT_FLOAT_EQ(p.x, passes == 0 ? -90.0f : 0.0f) << passes;
+    EXPECT_FLOAT_EQ(p.y, passes == 0 ? -90.0f : -45.0f) << passes;
+    EXPECT_FLOAT_EQ(p.z, 300.0f) << passes;
+  }
+}
+
 TEST(SceneRender, BoxTestRunsOnlyWithEffectPoints) {
   for (const bool with_effect_point : {false, true}) {
     TestScene t;
