@@ -9,7 +9,10 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "scene/keyframe.h"
+#include "scene/tds.h"
 #include "tests/assets_models_assimp.h"
+#include "tests/program_exit_capture.h"
 #include "tests/temp_file.h"
 #include "tools/assets/art_models.h"
 #include "tools/assets/art_models_shapes.h"
@@ -215,6 +218,32 @@ TEST(ModelFiles, StarTracksLoopOverTheFrameRange) {
     EXPECT_EQ(tracked.count({TdsNode::Kind::kObject, mesh.name}), 1u);
   EXPECT_EQ(tracked.count({TdsNode::Kind::kCamera, file.cameras[0].name}), 1u);
   EXPECT_EQ(tracked.count({TdsNode::Kind::kTarget, file.cameras[0].name}), 1u);
+}
+
+// The stars scene plays its tracks as the engine evaluates them: no star may fly into the camera.
+TEST(ModelFiles, StarsKeepClearOfTheCamera) {
+  const std::vector<LibraryMember> members = model_members();
+  const std::string path = write_temp_file("stars.3ds", members[3].data).string();
+  const std::unique_ptr<Scene> scene = scene_create();
+  const ProgramOutcome outcome =
+      run_until_exit([&] { scene_load_from_file(*scene, path.c_str()); });
+  ASSERT_EQ(outcome.status, std::nullopt) << outcome.output;
+  ASSERT_NE(scene->camera, nullptr);
+  for (const auto& object : scene->objects) {
+    float reach = 0.0f;
+    for (const Vertex& v : object->vertices) {
+      reach = std::max(reach, std::sqrt(vector_dot(vector_sub(v.position, object->pivot),
+                                                   vector_sub(v.position, object->pivot))));
+    }
+    float nearest = 1e9f;
+    for (int frame = scene->frame_range.start; frame <= scene->frame_range.end; ++frame) {
+      const Vec4 eye = track_evaluate(scene->camera->tracks[kTrackPosition], frame);
+      const Vec4 at = track_evaluate(object->tracks[kTrackPosition], frame);
+      const Vec4 d = vector_sub(eye, at);
+      nearest = std::min(nearest, std::sqrt(vector_dot(d, d)) - reach);
+    }
+    EXPECT_GT(nearest, 40.0f) << name_text(object->name);
+  }
 }
 
 // The pulsating scene scales vertex 20 i + j + 2 as ring i, column j about the origin.

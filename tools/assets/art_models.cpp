@@ -159,7 +159,7 @@ TdsFile model_sky() {
   file.lights = {omni("sun", {-620, -520, 640}, 255, 238, 210),
                  omni("skyfill", {1500, 1100, 1400}, 150, 170, 255),
                  omni("bounce", {0, -200, -2500}, 120, 140, 120)};
-  file.cameras = {camera("skycam", {0, -350, 120}, {0, 0, -4}, 70.0f)};
+  file.cameras = {camera("skycam", {0, -350, 120}, {0, 0, 40}, 70.0f)};
   return file;
 }
 
@@ -169,7 +169,7 @@ TdsFile model_house() {
   file.materials = {solid("wall", 80, 68, 54), solid("timber", 48, 32, 22),
                     solid("roof", 62, 26, 22), solid("window", 110, 92, 40),
                     solid("door", 58, 36, 20), solid("chimney", 66, 46, 38),
-                    solid("lawn", 20, 40, 18), solid("path", 72, 64, 52),
+                    solid("lawn", 14, 30, 14), solid("path", 72, 64, 52),
                     solid("bark", 46, 32, 22), solid("needles", 22, 54, 30)};
   TdsMesh ground;
   ground.name = "ground";
@@ -319,9 +319,10 @@ TdsFile model_stars() {
     const char* material;
     double radius, height, phase, turns, size;
   };
-  constexpr Orbit kOrbits[] = {{"gold", 190, 30, 0.0, 1, 44},   {"white", 250, -60, 1.1, -1, 34},
-                               {"rose", 160, -20, 2.3, 2, 30},  {"gold", 290, 80, 3.4, -1, 38},
-                               {"white", 210, 110, 4.4, 1, 28}, {"rose", 330, -110, 5.3, 1, 40}};
+  // Radius, height and size keep every star 40 units and more clear of the camera's circle.
+  constexpr Orbit kOrbits[] = {{"gold", 180, 30, 0.0, 1, 60},   {"white", 235, -60, 1.1, -1, 48},
+                               {"rose", 140, -20, 2.3, 2, 44},  {"gold", 240, 80, 3.4, -1, 54},
+                               {"white", 200, 110, 4.4, 1, 40}, {"rose", 230, -110, 5.3, 1, 56}};
   for (int s = 0; s < 6; ++s) {
     const Orbit& o = kOrbits[s];
     const auto at = [&](int k) {
@@ -345,7 +346,7 @@ TdsFile model_stars() {
   for (int k = 0; k < kKeys; ++k) {
     const double a = -kPi / 2 + 2 * kPi * (k % (kKeys - 1)) / (kKeys - 1);
     eye.keys.push_back(
-        {frame_of(k), point({430 * std::cos(a), 430 * std::sin(a), 120 + 80 * std::sin(2 * a)})});
+        {frame_of(k), point({360 * std::cos(a), 360 * std::sin(a), 90 + 60 * std::sin(2 * a)})});
     look.keys.push_back(
         {frame_of(k), point({40 * std::sin(a), 40 * std::cos(a), 10 * std::sin(a)})});
   }
@@ -434,7 +435,7 @@ TdsFile model_torus() {
   }
   file.lights = {omni("key", {-500, -600, 500}, 255, 236, 200),
                  omni("fill", {1500, -500, -700}, 120, 150, 255)};
-  file.cameras = {camera("ringcam", {0, -300, 40}, {0, 0, 0}, 85.0f)};
+  file.cameras = {camera("ringcam", {0, -265, 35}, {0, 0, 0}, 85.0f)};
   return file;
 }
 
