@@ -398,32 +398,30 @@ constexpr Vec4 kAlongY{0.0f, 1.0f, 0.0f, 0.0f};
 constexpr Vec4 kAlongZ{0.0f, 0.0f, 1.0f, 0.0f};
 
 TEST_F(Scene3d, EachSceneDrawsWhatItsCameraLooksAtAndLeavesTheDepthBufferEmpty) {
+  // Each camera stands at (0, 0, -100) and looks at a square, except the house camera: the scene
+  // moves it to (300, -400, 0) at t = 0, looking at height -150 above the target's x and z.
   struct Case {
     const char* name;
     void (*frame)(Demo&, float);
     std::unique_ptr<Scene> LoadedScenes::*scene;
-    std::int32_t eye_x, eye_y, eye_z;
-    std::int32_t target_y;  // at t = 0 the house camera stands at (300, -400, 0), looking at
-                            // height -150 above the target's loaded x and z
-    Vec4 a, b;              // the square's half sides, across the line of sight
+    std::int32_t target_y;
+    Vec4 a, b;  // the square's half sides, across the line of sight
   };
+  const Vec4 across_x = vector_scale(kAlongX, 25.0f);
+  const Vec4 across_y = vector_scale(kAlongY, 25.0f);
   const Case cases[] = {
-      {"sky", scene_sky_frame, &LoadedScenes::sky, 0, 0, -100, 0, vector_scale(kAlongX, 25.0f),
-       vector_scale(kAlongY, 25.0f)},
-      {"house", scene_house_frame, &LoadedScenes::house, 0, 0, -100, -150,
-       vector_scale(kAlongY, 50.0f), vector_scale(kAlongZ, 50.0f)},
-      {"stars", scene_stars_frame, &LoadedScenes::stars, 0, 0, -100, 0, vector_scale(kAlongX, 25.0f),
-       vector_scale(kAlongY, 25.0f)},
-      {"normals", scene_normals_frame, &LoadedScenes::normals, 0, 0, -100, 0,
-       vector_scale(kAlongX, 25.0f), vector_scale(kAlongY, 25.0f)},
-      {"tori", scene_torus_frame, &LoadedScenes::torus, 0, 0, -100, 0, vector_scale(kAlongX, 25.0f),
-       vector_scale(kAlongY, 25.0f)},
+      {"sky", scene_sky_frame, &LoadedScenes::sky, 0, across_x, across_y},
+      {"house", scene_house_frame, &LoadedScenes::house, -150, vector_scale(kAlongY, 50.0f),
+       vector_scale(kAlongZ, 50.0f)},
+      {"stars", scene_stars_frame, &LoadedScenes::stars, 0, across_x, across_y},
+      {"normals", scene_normals_frame, &LoadedScenes::normals, 0, across_x, across_y},
+      {"tori", scene_torus_frame, &LoadedScenes::torus, 0, across_x, across_y},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<Scene>& scene = demo->scenes.*c.scene;
     scene = scene_create();
-    scene_add_camera(*scene, "eye", c.eye_x, c.eye_y, c.eye_z, 0, c.target_y, 0, 256);
+    scene_add_camera(*scene, "eye", 0, 0, -100, 0, c.target_y, 0, 256);
     add_quad(*scene, Vec4{0.0f, static_cast<float>(c.target_y), 0.0f, 0.0f}, c.a, c.b);
     c.frame(*demo, 0.0f);
     // The point looked at lies at the projection centre; a corner of the frame shows the picture.

@@ -2,7 +2,6 @@
 // scene is reached early by scripted escape keys, and each frame is checked for what its 2D layers
 // fix whatever lies under them (the glow over its picture, the name caption, the strips).
 #include <gtest/gtest.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,35 +17,13 @@
 
 #include "driver/compose.h"
 #include "driver/pictures.h"
+#include "tests/capture_shot.h"
 
 // The capture tool is part of every build; without it there is nothing to look at.
 #ifdef DIMSK_CAPTURE_BIN
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kShownWidth = 640;
-constexpr int kShownHeight = 480;
-constexpr int kBandLines = 40;  // display lines above and below the frame
-
-// One captured display picture, read back into Pixel32 with the frame's rows.
-struct Shot {
-  std::vector<std::uint8_t> rgb;
-  Pixel32 frame_pixel(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y + kBandLines) * kShownWidth + x) * 3;
-    return pixel_rgb(rgb[i], rgb[i + 1], rgb[i + 2]);
-  }
-};
-
-bool read_shot(const fs::path& path, Shot& shot) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  if (image.width != kShownWidth || image.height != kShownHeight) return false;
-  shot.rgb.resize(PNG_IMAGE_SIZE(image));
-  return png_image_finish_read(&image, nullptr, shot.rgb.data(), 0, nullptr) != 0;
-}
 
 // When each capture is taken (music seconds) and which scene the timeline runs then: escape keys
 // leave scenes 1 to 7 one after another, so every scene over a picture is reached in two seconds.
@@ -61,48 +38,37 @@ constexpr Moment kMoments[] = {{"0.3", 2}, {"0.5", 3}, {"0.7", 4}, {"0.9", 4},
 class SceneFrames : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const fs::path data = DIMSK_DATA_DIR;
-    if (!fs::exists(data / kLibraryFileName)) return;
-    pictures_ = new Pictures;
-    pictures_allocate(*pictures_, (data / kLibraryFileName).c_str());
-    pictures_read(*pictures_);
-
-    const fs::path out =
-        fs::temp_directory_path() / ("dimsk-scene-frames-" + std::to_string(getpid()));
-    fs::create_directories(out);
-    std::string times;
-    for (const Moment& m : kMoments) times += std::string(times.empty() ? "" : ",") + m.at;
-    const std::string command = "cd '" + data.string() + "' && '" DIMSK_CAPTURE_BIN "' --keys " +
-                                kKeys + " --at " + times + " --out '" + out.string() +
-                                "' --until 1.7 --log '" + (out / "log").string() + "' 2>/dev/null";
-    captured_ = std::system(command.c_str()) == 0;
-    // frame, music seconds, order, sync row, scene
-    std::ifstream log(out / "log");
-    double seconds = 0;
-    int frame = 0, order = 0, row = 0, scene = 0;
-    while (log >> frame >> seconds >> order >> row >> scene) scene_at_frame_[frame] = scene;
-    for (const Moment& m : kMoments) {
-      Shot shot;
-      if (read_shot(out / (std::string("at-") + m.at + ".png"), shot)) shots_[m.at] = shot;
-    }
-    fs::remove_all(out);
+    std::vector<std::string> times;
+    for (const Moment& m : kMoments) times.push_back(m.at);
+    frames_ = new CapturedFrames;
+    captured_frames_take(*frames_, "dimsk-scene-frames", kKeys, times, "1.7",
+                         [](const fs::path& log_path) {
+                           // frame, music seconds, order, sync row, scene
+                           std::ifstream log(log_path);
+                           double seconds = 0;
+                           int frame = 0, order = 0, row = 0, scene = 0;
+                           while (log >> frame >> seconds >> order >> row >> scene)
+                             scene_at_frame_[frame] = scene;
+                         });
+    pictures_ = frames_->pictures.get();
   }
   static void TearDownTestSuite() {
-    delete pictures_;
+    delete frames_;
+    frames_ = nullptr;
     pictures_ = nullptr;
   }
 
   void SetUp() override {
     ASSERT_NE(pictures_, nullptr) << "no data library in " DIMSK_DATA_DIR;
-    ASSERT_TRUE(captured_) << "the capture failed";
+    ASSERT_TRUE(frames_->captured) << "the capture failed";
   }
 
   // The capture at `at`, after checking that the timeline ran `scene` around that moment.
   static const Shot& shot(const Moment& m) {
-    const auto found = shots_.find(m.at);
-    EXPECT_NE(found, shots_.end()) << "no capture at " << m.at;
+    const auto found = frames_->shots.find(m.at);
+    EXPECT_NE(found, frames_->shots.end()) << "no capture at " << m.at;
     static const Shot none{std::vector<std::uint8_t>(kShownWidth * kShownHeight * 3, 0)};
-    return found == shots_.end() ? none : found->second;
+    return found == frames_->shots.end() ? none : found->second;
   }
   static bool scene_runs_around(const Moment& m, int fps = 60) {
     const int frame = static_cast<int>(std::atof(m.at) * fps);
@@ -113,16 +79,14 @@ class SceneFrames : public ::testing::Test {
     return true;
   }
 
-  static Pictures* pictures_;
-  static bool captured_;
+  static CapturedFrames* frames_;
+  static const Pictures* pictures_;
   static std::map<int, int> scene_at_frame_;
-  static std::map<std::string, Shot> shots_;
 };
 
-Pictures* SceneFrames::pictures_ = nullptr;
-bool SceneFrames::captured_ = false;
+CapturedFrames* SceneFrames::frames_ = nullptr;
+const Pictures* SceneFrames::pictures_ = nullptr;
 std::map<int, int> SceneFrames::scene_at_frame_;
-std::map<std::string, Shot> SceneFrames::shots_;
 
 const Moment& moment_of_scene(int scene, int nth = 0) {
   for (const Moment& m : kMoments) {
