@@ -1,5 +1,5 @@
-// Scene 5 of the timeline, over "esso.jpg": far parts blurred and faded into the picture, a strip
-// scrolling across the middle.
+// Scene 5 of the timeline, over "esso.jpg": three spinning objects seen from a swinging camera,
+// their far parts blurred and faded into the picture, a strip scrolling across the middle.
 #include "driver/compose.h"
 #include "driver/demo.h"
 #include "driver/scene3d.h"

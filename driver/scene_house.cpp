@@ -1,4 +1,5 @@
-// Scene 3 of the timeline, over "hda.jpg", with a strip scrolling along the top.
+// Scene 3 of the timeline, over "hda.jpg": the camera and a light circling the house model, a
+// strip scrolling along the top.
 #include "driver/compose.h"
 #include "driver/demo.h"
 #include "driver/scene3d.h"

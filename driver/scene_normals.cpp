@@ -1,4 +1,5 @@
-// Scene 8 of the timeline, over "sinobj.jpg", with a strip scrolling across the middle.
+// Scene 8 of the timeline, over "sinobj.jpg": a sphere pulsating on three waves, spinning, with
+// its face normals drawn as lines; a strip scrolling across the middle.
 #include "driver/compose.h"
 #include "driver/demo.h"
 #include "driver/scene3d.h"

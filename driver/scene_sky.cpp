@@ -1,5 +1,5 @@
-// Scene 2 of the timeline, over "skyb.jpg": far parts fogged toward the picture, the name
-// caption on top.
+// Scene 2 of the timeline, over "skyb.jpg": the sky model turning, its far parts fogged toward
+// the picture, the name caption on top.
 #include "driver/compose.h"
 #include "driver/demo.h"
 #include "driver/scene3d.h"

@@ -1,5 +1,6 @@
-// Scene 7 of the timeline, over "bar.jpg": a grey strip moving up the left edge, and the credit
-// pages fading in on the cues of the list the greetings scene started.
+// Scene 7 of the timeline, over "bar.jpg": a grey strip moving up the left edge, the stars model
+// playing its keyframes, and the credit pages fading in on the cues of the list the greetings
+// scene started.
 #include "driver/compose.h"
 #include "driver/demo.h"
 #include "driver/scene3d.h"

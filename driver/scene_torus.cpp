@@ -1,5 +1,5 @@
-// Scene 9 of the timeline, over "huset.jpg": the finale, which fades to black in the song's last
-// order.
+// Scene 9 of the timeline, over "huset.jpg": the finale, three tori turning, which fades to black
+// in the song's last order.
 #include <algorithm>
 
 #include "driver/compose.h"
