@@ -188,15 +188,16 @@ BENCHMARK(BM_depth_blur);
 
 // --- The scenes' frames -------------------------------------------------------------------------
 //
-// Each scene composed at a fixed music time from the pictures of the data library "auto" in the
-// current directory (`make bench` runs in build/data) and presented at 32 bits.
+// Each scene composed at a fixed music time, its 3D scene drawn too, from the pictures and scenes
+// of the data library "auto" in the current directory (`make bench` runs in build/data), and
+// presented at 32 bits.
 
 struct LoadFailed {};
 
 [[noreturn]] void throw_load_failed(int /*status*/) { throw LoadFailed{}; }
 
-// The demo record with every picture read, loaded once for all the scene benchmarks; null when the
-// library is not here or lacks a picture (the reader has said which).
+// The demo record with every scene and picture read, loaded once for all the scene benchmarks;
+// null when the library is not here or lacks a member (the reader has said which).
 Demo* bench_demo() {
   static std::unique_ptr<Demo> demo = [] {
     std::unique_ptr<Demo> loaded;
@@ -205,6 +206,7 @@ Demo* bench_demo() {
     program_set_exit_hook(throw_load_failed);
     try {
       pictures_allocate(loaded->pictures);
+      scenes_load(loaded->scenes, loaded->pictures.library);
       pictures_read(loaded->pictures);
     } catch (const LoadFailed&) {
       loaded.reset();
