@@ -109,7 +109,16 @@ std::vector<std::int16_t> wav_samples(const std::string& wav) {
   return samples;
 }
 
-TEST(Capture, TwoRunsGiveTheSameFramesAndSound) {
+// Every capture writes into its test's own directory; a passed test leaves nothing behind, a
+// failed one its files, to be read.
+class Capture : public testing::Test {
+ protected:
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(temp_path("run").parent_path());
+  }
+};
+
+TEST_F(Capture, TwoRunsGiveTheSameFramesAndSound) {
   const fs::path dir = data_dir();
   const std::string args = "--fps 20 --until 1.5 --wav sound.wav --frames ";
   ASSERT_EQ(capture(dir, args + "first").status, 0);
@@ -134,7 +143,7 @@ TEST(Capture, TwoRunsGiveTheSameFramesAndSound) {
   EXPECT_GT(std::abs(*loudest), 1000) << "the sound holds music, not silence";
 }
 
-TEST(Capture, FramesAtMusicTimesAreTheFramesOnTheDisplay) {
+TEST_F(Capture, FramesAtMusicTimesAreTheFramesOnTheDisplay) {
   const fs::path dir = data_dir();
   ASSERT_EQ(capture(dir, "--fps 20 --until 1.3 --frames all").status, 0);
   const Outcome at = capture(dir, "--fps 20 --at 0.5,1.27,0 --out moments");
@@ -161,7 +170,7 @@ TEST(Capture, FramesAtMusicTimesAreTheFramesOnTheDisplay) {
   EXPECT_GT(lit, 0u);
 }
 
-TEST(Capture, SceneChangesFollowTheMusicsOrders) {
+TEST_F(Capture, SceneChangesFollowTheMusicsOrders) {
   const fs::path dir = data_dir();
   const Outcome run = capture(dir, "--fps 1 --log frames.log");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -183,7 +192,7 @@ TEST(Capture, SceneChangesFollowTheMusicsOrders) {
   EXPECT_NE(run.out.find("fps::1.00\n"), std::string::npos) << run.out;
 }
 
-TEST(Capture, ScriptedKeysSkipAndSaveTheFrameOnTheScreen) {
+TEST_F(Capture, ScriptedKeysSkipAndSaveTheFrameOnTheScreen) {
   const fs::path dir = data_dir();
   const Outcome run =
       capture(dir, "--fps 20 --until 2 --keys 1.5:s,1:esc --frames all --log frames.log");
@@ -213,7 +222,7 @@ TEST(Capture, ScriptedKeysSkipAndSaveTheFrameOnTheScreen) {
   EXPECT_FALSE(fs::exists(dir / "dezaza2.tga"));
 }
 
-TEST(Capture, EveryDisplayDepthShowsTheSamePicture) {
+TEST_F(Capture, EveryDisplayDepthShowsTheSamePicture) {
   const fs::path dir = data_dir();
   for (const char* bpp : {"32", "24", "16"}) {
     const Outcome run = capture(dir, std::string("--fps 20 --at 0.7 --out d") + bpp + " --bpp " + bpp);
@@ -234,7 +243,7 @@ TEST(Capture, EveryDisplayDepthShowsTheSamePicture) {
   }
 }
 
-TEST(Capture, TheHouseSceneDrawsItsModelOverItsPicture) {
+TEST_F(Capture, TheHouseSceneDrawsItsModelOverItsPicture) {
   // Row 90 s of the music lies in scene 3. Below its strip scroller the frame shows the picture
   // "hda.jpg" wherever the loaded 3D scene draws nothing.
   const fs::path dir = data_dir();
@@ -263,7 +272,7 @@ TEST(Capture, TheHouseSceneDrawsItsModelOverItsPicture) {
   EXPECT_LT(differing, compared) << "and the picture shows around it";
 }
 
-TEST(Capture, WithoutADisplayModeTheDemoSaysSo) {
+TEST_F(Capture, WithoutADisplayModeTheDemoSaysSo) {
   const Outcome run = capture(data_dir(), "--bpp none --until 1");
   EXPECT_EQ(
       run.out,
@@ -271,7 +280,7 @@ TEST(Capture, WithoutADisplayModeTheDemoSaysSo) {
   EXPECT_EQ(run.status, 1);
 }
 
-TEST(Capture, BadOptionsAreRefusedWithTheUsage) {
+TEST_F(Capture, BadOptionsAreRefusedWithTheUsage) {
   const char* const refused[] = {
       "--fps 0",  "--fps 1001",     "--fps x", "--bpp 8",         "--keys 1:x",
       "--keys s", "--at 1",         "--out d", "--at -1 --out d", "--at 1.1234567 --out d",
@@ -286,7 +295,7 @@ TEST(Capture, BadOptionsAreRefusedWithTheUsage) {
   }
 }
 
-TEST(Capture, VideoHoldsPicturesAndSoundOfTheSameLength) {
+TEST_F(Capture, VideoHoldsPicturesAndSoundOfTheSameLength) {
   const fs::path dir = data_dir();
   const Outcome run = capture(dir, "--fps 10 --until 1 --video clip.mp4");
   ASSERT_EQ(run.status, 0) << run.err;

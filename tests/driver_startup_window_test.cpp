@@ -32,30 +32,39 @@ TEST(DemoInAWindow, ScreenshotThenNineEscapesEndThePresentation) {
   for (const char* name : {"auto", "shadow.xm"}) {
     fs::create_symlink(fs::path(DIMSK_DATA_DIR) / name, dir / name);
   }
-  // The keys are typed once the window exists; those that arrive while a frame is being drawn
-  // wait in the window's queue. The pauses let each scene show a few frames of its own. Left
-  // alone the presentation lasts over three minutes: the time limit tells an end by the escape
-  // key from the music's own end (status 124 from timeout).
-  const std::string session =
-      "cd '" + dir.string() + "' && "
-      "{ SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 90 '" DIMSK_DEMO_BIN
-      "' </dev/null >out.txt 2>err.txt & demo=$!; "
-      "timeout 60 xdotool search --sync --pid $demo >/dev/null; sleep 0.5; xdotool key s; "
-      "for i in 1 2 3 4 5 6 7 8 9; do sleep 0.3; xdotool key Escape; done; "
-      "wait $demo; echo $? >status.txt; }";
+  // The server shows nothing but the demo, so the first named window is its window. The keys are
+  // typed once it has the focus; those that arrive while a frame is being drawn wait in the
+  // window's queue. The pauses let each scene show a few frames of its own. Left alone the
+  // presentation lasts over three minutes: the time limit tells an end by the escape key from the
+  // music's own end (status 124 from timeout).
+  std::ofstream(dir / "session.sh")
+      << "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 90 '"
+      << DIMSK_DEMO_BIN << "' </dev/null >out.txt 2>err.txt &\n"
+      << "demo=$!\n"
+      << "window=$(timeout 60 xdotool search --sync --name . | head -n 1)\n"
+      << "[ -n \"$window\" ] || echo none >no-window\n"
+      << "timeout 20 xdotool windowfocus --sync $window\n"
+      << "sleep 0.5\n"
+      << "xdotool key s\n"
+      << "for i in 1 2 3 4 5 6 7 8 9; do sleep 0.3; xdotool key Escape; done\n"
+      << "wait $demo\n"
+      << "echo $? >status.txt\n";
   // A server number of its own: two servers started at once with -a can both pick the same one.
   const std::string server = std::to_string(200 + getpid() % 500);
-  const std::string command = "xvfb-run -n " + server + " -s '-screen 0 800x600x24' bash -c \"" +
-                              session + "\" >xvfb.txt 2>&1";
-  ASSERT_EQ(std::system(("cd '" + dir.string() + "' && " + command).c_str()), 0)
-      << read_file(dir / "xvfb.txt");
+  const std::string command = "cd '" + dir.string() + "' && xvfb-run -n " + server +
+                              " -s '-screen 0 800x600x24' bash session.sh >xvfb.txt 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << read_file(dir / "xvfb.txt");
+  EXPECT_FALSE(fs::exists(dir / "no-window")) << "the window never showed";
 
   EXPECT_EQ(read_file(dir / "status.txt"), "0\n") << read_file(dir / "err.txt");
   const std::string out = read_file(dir / "out.txt");
   EXPECT_EQ(out.rfind("quorvel dimsk\ninstalling microwave owens..\nfps::", 0), 0u) << out;
+  ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.back(), '\n');
+  ASSERT_TRUE(fs::exists(dir / "dezaza1.tga"));
   EXPECT_EQ(fs::file_size(dir / "dezaza1.tga"), 18u + 640u * 400 * 3);
   EXPECT_FALSE(fs::exists(dir / "dezaza2.tga"));
+  if (!HasFailure()) fs::remove_all(dir.parent_path());  // a failed run's files stay to be read
 }
 
 }  // namespace
