@@ -25,10 +25,10 @@ TEST(AssetsModuleSynth, SineAndPowerOfTwoMatchTheLibrary) {
 
 // The frame after the last one is the loop's first. A seam shows as a jump or a kink there that
 // the inside of the loop never has.
-void expect_seamless(const ToneSpec& spec, const char* what) {
-  const SynthSignal tone = synth_tone(spec);
-  const int start = synth_tone_loop_start(spec);
-  const int length = synth_tone_loop_length(spec);
+void expect_seamless(const ToneSpec& recipe, const char* what) {
+  const SynthSignal tone = synth_tone(recipe);
+  const int start = synth_tone_loop_start(recipe);
+  const int length = synth_tone_loop_length(recipe);
   ASSERT_EQ(static_cast<int>(tone.size()), start + length) << what;
   auto at = [&](int i) { return i < start + length ? tone[i] : tone[i - length]; };
   double step = 0.0;

@@ -24,11 +24,11 @@ XmSample one_shot(const char* name, const SynthSignal& signal) {
   return sample;
 }
 
-XmSample looped_tone(const char* name, const ToneSpec& spec) {
-  XmSample sample = one_shot(name, synth_tone(spec));
+XmSample looped_tone(const char* name, const ToneSpec& recipe) {
+  XmSample sample = one_shot(name, synth_tone(recipe));
   sample.loop = XmLoop::kForward;
-  sample.loop_start = static_cast<std::uint32_t>(synth_tone_loop_start(spec));
-  sample.loop_length = static_cast<std::uint32_t>(synth_tone_loop_length(spec));
+  sample.loop_start = static_cast<std::uint32_t>(synth_tone_loop_start(recipe));
+  sample.loop_length = static_cast<std::uint32_t>(synth_tone_loop_length(recipe));
   return sample;
 }
 
@@ -49,9 +49,9 @@ XmInstrument drum(const char* name, const SynthSignal& signal, std::uint8_t volu
 
 // A held tone: rises over `attack` ticks, settles to `level` by `settle`, holds until the key is
 // released, then fades by `fadeout` per tick.
-XmInstrument held(const char* name, const ToneSpec& spec, std::uint8_t volume, std::uint16_t attack,
+XmInstrument held(const char* name, const ToneSpec& recipe, std::uint8_t volume, std::uint16_t attack,
                   std::uint16_t settle, std::uint16_t level, std::uint16_t fadeout) {
-  XmInstrument inst = instrument(name, looped_tone(name, spec), volume, kCentre);
+  XmInstrument inst = instrument(name, looped_tone(name, recipe), volume, kCentre);
   inst.volume_envelope.points = {{0, 0}, {attack, 64}, {settle, level}};
   inst.volume_envelope.sustain = 2;
   inst.fadeout = fadeout;
@@ -59,9 +59,9 @@ XmInstrument held(const char* name, const ToneSpec& spec, std::uint8_t volume, s
 }
 
 // A struck tone: dies away by itself along the envelope, whether or not the key is held.
-XmInstrument struck(const char* name, const ToneSpec& spec, std::uint8_t volume,
+XmInstrument struck(const char* name, const ToneSpec& recipe, std::uint8_t volume,
                     std::vector<XmEnvelopePoint> envelope) {
-  XmInstrument inst = instrument(name, looped_tone(name, spec), volume, kCentre);
+  XmInstrument inst = instrument(name, looped_tone(name, recipe), volume, kCentre);
   inst.volume_envelope.points = std::move(envelope);
   inst.fadeout = 4096;
   return inst;
@@ -70,16 +70,16 @@ XmInstrument struck(const char* name, const ToneSpec& spec, std::uint8_t volume,
 ToneSpec stab_chord(int third) {
   // Just intonation over a loop of twenty cycles of the root: 20 : 24 (or 25) : 30 : 40 gives
   // root, minor (or major) third, fifth and octave, each a whole number of cycles.
-  ToneSpec spec;
-  spec.wave = SynthWave::kSaw;
-  spec.period = kTonePeriod;
-  spec.loop_cycles = 20;
-  spec.detune = {0, third, 10, 20};
-  spec.harmonics = 24;
-  spec.cutoff_start = 24.0;
-  spec.cutoff_loop = 6.0;
-  spec.attack_frames = 6000;
-  return spec;
+  ToneSpec recipe;
+  recipe.wave = SynthWave::kSaw;
+  recipe.period = kTonePeriod;
+  recipe.loop_cycles = 20;
+  recipe.detune = {0, third, 10, 20};
+  recipe.harmonics = 24;
+  recipe.cutoff_start = 24.0;
+  recipe.cutoff_loop = 6.0;
+  recipe.attack_frames = 6000;
+  return recipe;
 }
 
 }  // namespace

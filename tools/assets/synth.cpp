@@ -161,40 +161,40 @@ std::vector<std::int16_t> synth_to_pcm(const SynthSignal& signal, double peak) {
   return pcm;
 }
 
-int synth_tone_loop_start(const ToneSpec& spec) { return spec.attack_frames; }
+int synth_tone_loop_start(const ToneSpec& recipe) { return recipe.attack_frames; }
 
-int synth_tone_loop_length(const ToneSpec& spec) { return spec.period * spec.loop_cycles; }
+int synth_tone_loop_length(const ToneSpec& recipe) { return recipe.period * recipe.loop_cycles; }
 
-SynthSignal synth_tone(const ToneSpec& spec) {
-  if (spec.period < 4 || spec.loop_cycles < 2 || spec.loop_cycles % 2 != 0 || spec.detune.empty() ||
-      spec.attack_frames < 0)
+SynthSignal synth_tone(const ToneSpec& recipe) {
+  if (recipe.period < 4 || recipe.loop_cycles < 2 || recipe.loop_cycles % 2 != 0 || recipe.detune.empty() ||
+      recipe.attack_frames < 0)
     throw std::invalid_argument("tone: period, loop cycles or attack out of range");
-  const int loop = synth_tone_loop_length(spec);
+  const int loop = synth_tone_loop_length(recipe);
   // Above half the sample's own rate a harmonic would fold back.
-  const int top = std::min(spec.harmonics, spec.period / 2 - 1);
+  const int top = std::min(recipe.harmonics, recipe.period / 2 - 1);
   std::vector<double> table(loop);
   for (int i = 0; i < loop; ++i) table[i] = synth_sine(static_cast<double>(i) / loop);
 
-  const int voices = static_cast<int>(spec.detune.size());
+  const int voices = static_cast<int>(recipe.detune.size());
   std::vector<double> weights(top + 1);
   auto set_weights = [&](double cutoff) {
     for (int k = 1; k <= top; ++k)
-      weights[k] = harmonic_weight(spec.wave, k) * lowpass_gain(k, cutoff);
+      weights[k] = harmonic_weight(recipe.wave, k) * lowpass_gain(k, cutoff);
   };
-  set_weights(spec.cutoff_loop);
+  set_weights(recipe.cutoff_loop);
 
-  const int frames = spec.attack_frames + loop;
+  const int frames = recipe.attack_frames + loop;
   SynthSignal out(frames);
   for (int i = 0; i < frames; ++i) {
-    if (i < spec.attack_frames) {
-      const double left = 1.0 - static_cast<double>(i) / spec.attack_frames;
-      set_weights(spec.cutoff_loop + (spec.cutoff_start - spec.cutoff_loop) * left * left * left);
-    } else if (i == spec.attack_frames) {
-      set_weights(spec.cutoff_loop);
+    if (i < recipe.attack_frames) {
+      const double left = 1.0 - static_cast<double>(i) / recipe.attack_frames;
+      set_weights(recipe.cutoff_loop + (recipe.cutoff_start - recipe.cutoff_loop) * left * left * left);
+    } else if (i == recipe.attack_frames) {
+      set_weights(recipe.cutoff_loop);
     }
     double sum = 0.0;
     for (int v = 0; v < voices; ++v) {
-      const std::int64_t cycles = spec.loop_cycles + spec.detune[v];
+      const std::int64_t cycles = recipe.loop_cycles + recipe.detune[v];
       // Spread the voices' starting phases so their first cycles do not add up in one peak.
       const std::int64_t offset = static_cast<std::int64_t>(v) * loop / (voices + 1);
       const std::int64_t step = (i * cycles + offset) % loop;
@@ -203,28 +203,28 @@ SynthSignal synth_tone(const ToneSpec& spec) {
           static_cast<int>(std::min<std::int64_t>(top, (loop - 1) / (2 * cycles)));
       for (int k = 1; k <= voice_top; ++k) sum += weights[k] * table[(step * k) % loop];
     }
-    if (spec.sub_octave > 0.0) {
-      const std::int64_t sub = (static_cast<std::int64_t>(i) * (spec.loop_cycles / 2)) % loop;
-      sum += spec.sub_octave * table[sub];
+    if (recipe.sub_octave > 0.0) {
+      const std::int64_t sub = (static_cast<std::int64_t>(i) * (recipe.loop_cycles / 2)) % loop;
+      sum += recipe.sub_octave * table[sub];
     }
     out[i] = sum / voices;
   }
   return out;
 }
 
-SynthSignal synth_kick(const KickSpec& spec) {
+SynthSignal synth_kick(const KickSpec& recipe) {
   // A driven sine sweep, with a burst of filtered noise for the beater's click.
-  SynthSignal out = synth_sweep({.start_hz = spec.start_hz,
-                                 .end_hz = spec.end_hz,
-                                 .sweep_time = spec.sweep_time,
-                                 .decay_time = spec.decay_time,
+  SynthSignal out = synth_sweep({.start_hz = recipe.start_hz,
+                                 .end_hz = recipe.end_hz,
+                                 .sweep_time = recipe.sweep_time,
+                                 .decay_time = recipe.decay_time,
                                  .drive = kKickDrive,
-                                 .length = spec.length});
+                                 .length = recipe.length});
   const double click_decay = halving_factor(kClickHalving);
   Noise noise{kClickSeed};
   Filter click_filter;
   filter_tune(click_filter, kClickCorner, kFlatDamping);
-  double click_level = spec.click;
+  double click_level = recipe.click;
   for (double& v : out) {
     v += filter_step(click_filter, noise_next(noise)).low * click_level;
     click_level *= click_decay;
@@ -232,37 +232,37 @@ SynthSignal synth_kick(const KickSpec& spec) {
   return out;
 }
 
-SynthSignal synth_noise_hit(const NoiseHitSpec& spec) {
-  const int frames = frame_count(spec.length);
+SynthSignal synth_noise_hit(const NoiseHitSpec& recipe) {
+  const int frames = frame_count(recipe.length);
   SynthSignal out(frames);
-  Noise noise{spec.seed};
+  Noise noise{recipe.seed};
   Filter high;
   Filter low;
-  filter_tune(high, spec.highpass_hz, kFlatDamping);
-  filter_tune(low, spec.lowpass_hz, kFlatDamping);
-  const double noise_decay = halving_factor(spec.noise_decay);
-  const double body_decay = halving_factor(spec.body_decay);
-  const int attack = frame_count(spec.attack_time);
+  filter_tune(high, recipe.highpass_hz, kFlatDamping);
+  filter_tune(low, recipe.lowpass_hz, kFlatDamping);
+  const double noise_decay = halving_factor(recipe.noise_decay);
+  const double body_decay = halving_factor(recipe.body_decay);
+  const int attack = frame_count(recipe.attack_time);
   double noise_level = 1.0;
-  double body_level = spec.body_weight;
+  double body_level = recipe.body_weight;
   double body_phase = 0.0;
   double metal_phase[6] = {};
   for (int i = 0; i < frames; ++i) {
     double source = noise_next(noise);
-    if (spec.metal_weight > 0.0) {
+    if (recipe.metal_weight > 0.0) {
       double metal = 0.0;
       for (int m = 0; m < 6; ++m) {
         metal += metal_phase[m] < 0.5 ? 1.0 : -1.0;
-        phase_step(metal_phase[m], spec.metal_hz * kMetalRatios[m]);
+        phase_step(metal_phase[m], recipe.metal_hz * kMetalRatios[m]);
       }
-      source = source * (1.0 - spec.metal_weight) + metal * spec.metal_weight / 6.0;
+      source = source * (1.0 - recipe.metal_weight) + metal * recipe.metal_weight / 6.0;
     }
     const double shaped = filter_step(low, filter_step(high, source).high).low;
     double v = shaped * noise_level * attack_rise(i, attack);
-    if (spec.body_hz > 0.0) {
+    if (recipe.body_hz > 0.0) {
       v += synth_sine(body_phase) * body_level;
       // The body sinks a little in pitch as it dies, like a struck skin.
-      phase_step(body_phase, spec.body_hz * (0.85 + 0.15 * body_level / spec.body_weight));
+      phase_step(body_phase, recipe.body_hz * (0.85 + 0.15 * body_level / recipe.body_weight));
       body_level *= body_decay;
     }
     out[i] = v;
@@ -272,19 +272,19 @@ SynthSignal synth_noise_hit(const NoiseHitSpec& spec) {
   return out;
 }
 
-SynthSignal synth_sweep(const SweepSpec& spec) {
-  const int frames = frame_count(spec.length);
+SynthSignal synth_sweep(const SweepSpec& recipe) {
+  const int frames = frame_count(recipe.length);
   SynthSignal out(frames);
-  const double sweep = halving_factor(spec.sweep_time);
-  const double decay = halving_factor(spec.decay_time);
+  const double sweep = halving_factor(recipe.sweep_time);
+  const double decay = halving_factor(recipe.decay_time);
   const int attack = frame_count(kHitAttack);
-  const double norm = soft_clip(spec.drive);
-  double distance = spec.start_hz - spec.end_hz;
+  const double norm = soft_clip(recipe.drive);
+  double distance = recipe.start_hz - recipe.end_hz;
   double level = 1.0;
   double phase = 0.0;
   for (int i = 0; i < frames; ++i) {
-    out[i] = soft_clip(spec.drive * synth_sine(phase)) / norm * level * attack_rise(i, attack);
-    phase_step(phase, spec.end_hz + distance);
+    out[i] = soft_clip(recipe.drive * synth_sine(phase)) / norm * level * attack_rise(i, attack);
+    phase_step(phase, recipe.end_hz + distance);
     distance *= sweep;
     level *= decay;
   }
@@ -292,18 +292,18 @@ SynthSignal synth_sweep(const SweepSpec& spec) {
   return out;
 }
 
-SynthSignal synth_riser(const RiserSpec& spec) {
-  const int frames = frame_count(spec.length);
+SynthSignal synth_riser(const RiserSpec& recipe) {
+  const int frames = frame_count(recipe.length);
   SynthSignal out(frames);
-  Noise noise{spec.seed};
+  Noise noise{recipe.seed};
   Filter band;
   // The corner climbs in equal musical steps: log2(end / start) octaves over the length.
   double octaves = 0.0;
-  for (double r = spec.end_hz / spec.start_hz; r >= 2.0; r /= 2.0) octaves += 1.0;
+  for (double r = recipe.end_hz / recipe.start_hz; r >= 2.0; r /= 2.0) octaves += 1.0;
   const int fade = frame_count(0.02);
   for (int i = 0; i < frames; ++i) {
     const double t = static_cast<double>(i) / frames;
-    if (i % 64 == 0) filter_tune(band, spec.start_hz * synth_exp2(octaves * t), 0.5);
+    if (i % 64 == 0) filter_tune(band, recipe.start_hz * synth_exp2(octaves * t), 0.5);
     const double tail = i >= frames - fade ? static_cast<double>(frames - i) / fade : 1.0;
     out[i] = filter_step(band, noise_next(noise)).band * t * t * tail;
   }

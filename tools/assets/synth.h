@@ -39,10 +39,10 @@ struct ToneSpec {
   int attack_frames = 0;
   double sub_octave = 0.0;  // weight of a sine an octave below (bass weight)
 };
-SynthSignal synth_tone(const ToneSpec& spec);
-// The frame at which the loop of synth_tone(spec) begins, and its length.
-int synth_tone_loop_start(const ToneSpec& spec);
-int synth_tone_loop_length(const ToneSpec& spec);
+SynthSignal synth_tone(const ToneSpec& recipe);
+// The frame at which the loop of synth_tone(recipe) begins, and its length.
+int synth_tone_loop_start(const ToneSpec& recipe);
+int synth_tone_loop_length(const ToneSpec& recipe);
 
 // Drums and effects, one hit each at the synthesis rate. Times are in seconds.
 struct KickSpec {
@@ -53,7 +53,7 @@ struct KickSpec {
   double click = 0.3;        // weight of the noise click at the start
   double length = 0.6;
 };
-SynthSignal synth_kick(const KickSpec& spec);
+SynthSignal synth_kick(const KickSpec& recipe);
 
 struct NoiseHitSpec {
   double body_hz = 0.0;      // pitched body under the noise; 0 for none
@@ -68,7 +68,7 @@ struct NoiseHitSpec {
   double length = 0.3;
   std::uint32_t seed = 1;
 };
-SynthSignal synth_noise_hit(const NoiseHitSpec& spec);
+SynthSignal synth_noise_hit(const NoiseHitSpec& recipe);
 
 // A sine whose pitch glides from start_hz to end_hz on an exponential curve (toms, zaps).
 struct SweepSpec {
@@ -79,7 +79,7 @@ struct SweepSpec {
   double drive = 1.0;  // above 1 folds the sine toward a square for a harder tone
   double length = 0.5;
 };
-SynthSignal synth_sweep(const SweepSpec& spec);
+SynthSignal synth_sweep(const SweepSpec& recipe);
 
 // Noise through a band-pass whose centre rises from start_hz by whole octaves toward end_hz
 // while the level swells: the rush before a new section.
@@ -89,7 +89,7 @@ struct RiserSpec {
   double length = 2.5;
   std::uint32_t seed = 7;
 };
-SynthSignal synth_riser(const RiserSpec& spec);
+SynthSignal synth_riser(const RiserSpec& recipe);
 
 // Inharmonic partials, each decaying at its own rate, over a fundamental that sounds the written
 // pitch at the synthesis rate.
