@@ -49,8 +49,9 @@ XmInstrument drum(const char* name, const SynthSignal& signal, std::uint8_t volu
 
 // A held tone: rises over `attack` ticks, settles to `level` by `settle`, holds until the key is
 // released, then fades by `fadeout` per tick.
-XmInstrument held(const char* name, const ToneSpec& recipe, std::uint8_t volume, std::uint16_t attack,
-                  std::uint16_t settle, std::uint16_t level, std::uint16_t fadeout) {
+XmInstrument held(const char* name, const ToneSpec& recipe, std::uint8_t volume,
+                  std::uint16_t attack, std::uint16_t settle, std::uint16_t level,
+                  std::uint16_t fadeout) {
   XmInstrument inst = instrument(name, looped_tone(name, recipe), volume, kCentre);
   inst.volume_envelope.points = {{0, 0}, {attack, 64}, {settle, level}};
   inst.volume_envelope.sustain = 2;

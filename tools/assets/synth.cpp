@@ -166,8 +166,8 @@ int synth_tone_loop_start(const ToneSpec& recipe) { return recipe.attack_frames;
 int synth_tone_loop_length(const ToneSpec& recipe) { return recipe.period * recipe.loop_cycles; }
 
 SynthSignal synth_tone(const ToneSpec& recipe) {
-  if (recipe.period < 4 || recipe.loop_cycles < 2 || recipe.loop_cycles % 2 != 0 || recipe.detune.empty() ||
-      recipe.attack_frames < 0)
+  if (recipe.period < 4 || recipe.loop_cycles < 2 || recipe.loop_cycles % 2 != 0 ||
+      recipe.detune.empty() || recipe.attack_frames < 0)
     throw std::invalid_argument("tone: period, loop cycles or attack out of range");
   const int loop = synth_tone_loop_length(recipe);
   // Above half the sample's own rate a harmonic would fold back.
@@ -188,7 +188,8 @@ SynthSignal synth_tone(const ToneSpec& recipe) {
   for (int i = 0; i < frames; ++i) {
     if (i < recipe.attack_frames) {
       const double left = 1.0 - static_cast<double>(i) / recipe.attack_frames;
-      set_weights(recipe.cutoff_loop + (recipe.cutoff_start - recipe.cutoff_loop) * left * left * left);
+      set_weights(recipe.cutoff_loop +
+                  (recipe.cutoff_start - recipe.cutoff_loop) * left * left * left);
     } else if (i == recipe.attack_frames) {
       set_weights(recipe.cutoff_loop);
     }
