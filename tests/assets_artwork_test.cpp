@@ -21,6 +21,7 @@
 #include "tools/assets/art_backgrounds.h"
 #include "tools/assets/art_captions.h"
 #include "tools/assets/art_strips.h"
+#include "tests/library_entries.h"
 
 namespace {
 
@@ -50,41 +51,6 @@ constexpr Expected kPictures[] = {
 
 constexpr int kCreditsRowsMax = 163;  // what the demo allocates for the credit pages
 
-struct Entry {
-  std::string name;
-  Bytes data;
-};
-
-// The library's entries in stored order, parsed here independently of the engine's reader.
-std::vector<Entry> parse_library(const Bytes& library) {
-  std::vector<Entry> entries;
-  std::size_t at = 0;
-  while (at < library.size()) {
-    const auto zero = std::find(library.begin() + static_cast<std::ptrdiff_t>(at), library.end(), 0);
-    if (zero == library.end() || library.end() - zero < 5) {
-      ADD_FAILURE() << "library ends inside an entry at offset " << at;
-      break;
-    }
-    Entry entry;
-    entry.name.assign(library.begin() + static_cast<std::ptrdiff_t>(at), zero);
-    const std::size_t size_at = static_cast<std::size_t>(zero - library.begin()) + 1;
-    const std::uint32_t size = static_cast<std::uint32_t>(library[size_at]) |
-                               static_cast<std::uint32_t>(library[size_at + 1]) << 8 |
-                               static_cast<std::uint32_t>(library[size_at + 2]) << 16 |
-                               static_cast<std::uint32_t>(library[size_at + 3]) << 24;
-    const std::size_t data_at = size_at + 4;
-    if (library.size() - data_at < size) {
-      ADD_FAILURE() << entry.name << " claims more bytes than the library holds";
-      break;
-    }
-    entry.data.assign(library.begin() + static_cast<std::ptrdiff_t>(data_at),
-                      library.begin() + static_cast<std::ptrdiff_t>(data_at + size));
-    entries.push_back(std::move(entry));
-    at = data_at + size;
-  }
-  return entries;
-}
-
 int read_u16(const Bytes& b, std::size_t at) { return b[at] | b[at + 1] << 8; }
 
 // Width, height and component count from a JPEG's frame header (any SOFn marker).
@@ -105,25 +71,20 @@ JpegFrame jpeg_frame(const Bytes& b) {
   return {};
 }
 
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Built once for the whole suite: the painting takes a moment.
 class ArtworkLibrary : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     library_ = new Bytes(library_build());
-    entries_ = new std::vector<Entry>(parse_library(*library_));
+    entries_ = new std::vector<LibraryEntry>(library_entries(*library_));
   }
   static void TearDownTestSuite() {
     delete entries_;
     delete library_;
   }
 
-  static const Entry* find(const std::string& name) {
-    for (const Entry& entry : *entries_) {
+  static const LibraryEntry* find(const std::string& name) {
+    for (const LibraryEntry& entry : *entries_) {
       if (entry.name == name) return &entry;
     }
     return nullptr;
@@ -160,16 +121,16 @@ class ArtworkLibrary : public testing::Test {
   }
 
   static Bytes* library_;
-  static std::vector<Entry>* entries_;
+  static std::vector<LibraryEntry>* entries_;
 };
 
 Bytes* ArtworkLibrary::library_ = nullptr;
-std::vector<Entry>* ArtworkLibrary::entries_ = nullptr;
+std::vector<LibraryEntry>* ArtworkLibrary::entries_ = nullptr;
 
 // The asset tool ran in its own process when the build made build/data; the same code in this
 // process must give the same bytes.
 TEST_F(ArtworkLibrary, IsTheSameOnEveryRun) {
-  const Bytes written = read_file(std::string(DIMSK_DATA_DIR) + "/auto");
+  const Bytes written = read_file_bytes(std::string(DIMSK_DATA_DIR) + "/auto");
   ASSERT_FALSE(written.empty());
   EXPECT_TRUE(written == *library_) << "sizes " << written.size() << " and " << library_->size();
 }
@@ -178,7 +139,7 @@ TEST_F(ArtworkLibrary, HoldsEveryPictureOnceAtItsSizeAndKind) {
   for (const Expected& picture : kPictures) {
     SCOPED_TRACE(picture.name);
     const auto copies = std::count_if(entries_->begin(), entries_->end(),
-                                      [&](const Entry& e) { return e.name == picture.name; });
+                                      [&](const LibraryEntry& e) { return e.name == picture.name; });
     ASSERT_EQ(copies, 1);
     const Bytes& data = find(picture.name)->data;
     if (picture.kind == Kind::jpeg) {
@@ -215,7 +176,7 @@ TEST_F(ArtworkLibrary, HoldsEveryPictureOnceAtItsSizeAndKind) {
 TEST_F(ArtworkLibrary, StoresThePicturesOutOfTheirLoadOrder) {
   std::vector<std::ptrdiff_t> positions;
   for (const Expected& picture : kPictures) {
-    const Entry* entry = find(picture.name);
+    const LibraryEntry* entry = find(picture.name);
     ASSERT_NE(entry, nullptr) << picture.name;
     positions.push_back(entry - entries_->data());
   }

@@ -27,11 +27,6 @@ constexpr int kShownWidth = 640;
 constexpr int kShownHeight = 480;
 constexpr int kPictureTop = 40;  // display lines above the 400 of the picture
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 struct Outcome {
   int status = -1;
   std::string out, err;
@@ -53,8 +48,8 @@ Outcome capture(const fs::path& dir, const std::string& arguments) {
   const int raw = std::system(command.c_str());
   Outcome outcome;
   outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  outcome.out = read_file(dir / "out.txt");
-  outcome.err = read_file(dir / "err.txt");
+  outcome.out = read_file_text(dir / "out.txt");
+  outcome.err = read_file_text(dir / "err.txt");
   return outcome;
 }
 
@@ -94,7 +89,7 @@ struct LogLine {
 
 std::vector<LogLine> read_log(const fs::path& path) {
   std::vector<LogLine> lines;
-  std::istringstream in(read_file(path));
+  std::istringstream in(read_file_text(path));
   LogLine l{};
   while (in >> l.frame >> l.seconds >> l.order >> l.sync_row >> l.scene) lines.push_back(l);
   return lines;
@@ -122,18 +117,18 @@ TEST_F(Capture, TwoRunsGiveTheSameFramesAndSound) {
   const fs::path dir = data_dir();
   const std::string args = "--fps 20 --until 1.5 --wav sound.wav --frames ";
   ASSERT_EQ(capture(dir, args + "first").status, 0);
-  const std::string first_sound = read_file(dir / "sound.wav");
+  const std::string first_sound = read_file_text(dir / "sound.wav");
   const Outcome second = capture(dir, args + "second");
   ASSERT_EQ(second.status, 0) << second.err;
 
   // Frames 0 to 30 are composed at 0, 0.05, ... 1.5 s; the sound runs to the end of the last.
   for (int k = 0; k <= 30; ++k) {
-    const std::string a = read_file(dir / "first" / frame_name(k));
+    const std::string a = read_file_text(dir / "first" / frame_name(k));
     ASSERT_FALSE(a.empty()) << frame_name(k);
-    ASSERT_EQ(a, read_file(dir / "second" / frame_name(k))) << frame_name(k);
+    ASSERT_EQ(a, read_file_text(dir / "second" / frame_name(k))) << frame_name(k);
   }
   EXPECT_FALSE(fs::exists(dir / "first" / frame_name(31)));
-  EXPECT_EQ(read_file(dir / "sound.wav"), first_sound);
+  EXPECT_EQ(read_file_text(dir / "sound.wav"), first_sound);
   EXPECT_EQ(first_sound.size(), 44u + 31u * 44100 / 20 * 4);
 
   const std::vector<std::int16_t> samples = wav_samples(first_sound);
@@ -149,9 +144,9 @@ TEST_F(Capture, FramesAtMusicTimesAreTheFramesOnTheDisplay) {
   const Outcome at = capture(dir, "--fps 20 --at 0.5,1.27,0 --out moments");
   ASSERT_EQ(at.status, 0) << at.err;
   // On the display at 1.27 s is the frame composed at 1.25 s.
-  EXPECT_EQ(read_file(dir / "moments" / "at-0.5.png"), read_file(dir / "all" / frame_name(10)));
-  EXPECT_EQ(read_file(dir / "moments" / "at-1.27.png"), read_file(dir / "all" / frame_name(25)));
-  EXPECT_EQ(read_file(dir / "moments" / "at-0.png"), read_file(dir / "all" / frame_name(0)));
+  EXPECT_EQ(read_file_text(dir / "moments" / "at-0.5.png"), read_file_text(dir / "all" / frame_name(10)));
+  EXPECT_EQ(read_file_text(dir / "moments" / "at-1.27.png"), read_file_text(dir / "all" / frame_name(25)));
+  EXPECT_EQ(read_file_text(dir / "moments" / "at-0.png"), read_file_text(dir / "all" / frame_name(0)));
 
   const Picture shown = read_png(dir / "moments" / "at-0.5.png");
   ASSERT_EQ(shown.width, kShownWidth);
@@ -203,7 +198,7 @@ TEST_F(Capture, ScriptedKeysSkipAndSaveTheFrameOnTheScreen) {
   EXPECT_EQ(log[21].scene, 2);
 
   // "s" at 1.5 s is taken before frame 30 is composed: the file holds frame 29.
-  const std::string tga = read_file(dir / "dezaza1.tga");
+  const std::string tga = read_file_text(dir / "dezaza1.tga");
   ASSERT_EQ(tga.size(), 18u + 640u * 400 * 3);
   const Picture shown = read_png(dir / "all" / frame_name(29));
   ASSERT_EQ(shown.height, kShownHeight);
@@ -304,7 +299,7 @@ TEST_F(Capture, VideoHoldsPicturesAndSoundOfTheSameLength) {
       "' && ffprobe -v error -show_entries stream=codec_type,codec_name,width,height,nb_frames "
       "-of compact=p=0 clip.mp4 >probe.txt";
   ASSERT_EQ(std::system(probe.c_str()), 0);
-  const std::string streams = read_file(dir / "probe.txt");
+  const std::string streams = read_file_text(dir / "probe.txt");
   EXPECT_NE(streams.find("codec_name=h264|codec_type=video|width=640|height=480"),
             std::string::npos)
       << streams;

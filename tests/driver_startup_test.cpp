@@ -81,11 +81,6 @@ struct DemoOutcome {
   std::string out;
 };
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 int exit_status(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
 
 // Runs the demo in `dir` with standard input from /dev/null (so the kit asks nothing) and the
@@ -97,7 +92,7 @@ DemoOutcome run_demo(const fs::path& dir, const std::string& environment) {
                               (dir / "stderr.txt").string() + "'";
   DemoOutcome run;
   run.status = exit_status(std::system(command.c_str()));
-  run.out = read_file(out);
+  run.out = read_file_text(out);
   return run;
 }
 

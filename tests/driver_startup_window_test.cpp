@@ -14,11 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool have_program(const char* name) {
   return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -53,11 +48,11 @@ TEST(DemoInAWindow, ScreenshotThenNineEscapesEndThePresentation) {
   const std::string server = std::to_string(200 + getpid() % 500);
   const std::string command = "cd '" + dir.string() + "' && xvfb-run -n " + server +
                               " -s '-screen 0 800x600x24' bash session.sh >xvfb.txt 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << read_file(dir / "xvfb.txt");
+  ASSERT_EQ(std::system(command.c_str()), 0) << read_file_text(dir / "xvfb.txt");
   EXPECT_FALSE(fs::exists(dir / "no-window")) << "the window never showed";
 
-  EXPECT_EQ(read_file(dir / "status.txt"), "0\n") << read_file(dir / "err.txt");
-  const std::string out = read_file(dir / "out.txt");
+  EXPECT_EQ(read_file_text(dir / "status.txt"), "0\n") << read_file_text(dir / "err.txt");
+  const std::string out = read_file_text(dir / "out.txt");
   EXPECT_EQ(out.rfind("quorvel dimsk\ninstalling microwave owens..\nfps::", 0), 0u) << out;
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.back(), '\n');

@@ -19,11 +19,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes read_whole_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 struct Pnm {
   int width = 0, height = 0, components = 0;
   Bytes samples;
@@ -57,7 +52,7 @@ Pnm djpeg(const std::filesystem::path& jpeg) {
   const std::filesystem::path out = temp_path("djpeg.pnm");
   const std::string command = "djpeg -pnm -outfile '" + out.string() + "' '" + jpeg.string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  return parse_pnm(read_whole_file(out));
+  return parse_pnm(read_file_bytes(out));
 }
 
 std::filesystem::path cjpeg(const Pnm& source, const std::string& options, const char* leaf) {
@@ -111,7 +106,7 @@ TEST(JpegAgreement, LibraryPicturesEqualDjpegPixelForPixel) {
     SCOPED_TRACE(c.what);
     const Pnm expected = djpeg(c.file);
     ASSERT_EQ(expected.samples.size(), 640u * 400 * 3);
-    const std::vector<Pixel32> picture = read_library_jpeg(read_whole_file(c.file), kFramePixels);
+    const std::vector<Pixel32> picture = read_library_jpeg(read_file_bytes(c.file), kFramePixels);
     for (std::size_t i = 0; i < picture.size(); ++i) {
       const std::uint8_t* rgb = &expected.samples[3 * i];
       ASSERT_EQ(picture[i], pixel_rgb(rgb[0], rgb[1], rgb[2]) | kFourth) << "pixel " << i;
@@ -165,7 +160,7 @@ TEST(LibraryReadJpeg, PicturesOfOtherSizesStayInsideTheirPixels) {
 
 TEST(LibraryReadJpeg, RefusesAPictureThatIsNotThreeComponent) {
   Pnm grey{16, 16, 1, Bytes(256, 100)};
-  const Bytes jpeg = read_whole_file(cjpeg(grey, "-grayscale", "grey.jpg"));
+  const Bytes jpeg = read_file_bytes(cjpeg(grey, "-grayscale", "grey.jpg"));
   const ProgramOutcome outcome = run_until_exit([&] { read_library_jpeg(jpeg, 256); });
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.output,
@@ -225,7 +220,7 @@ std::size_t find_marker(const Bytes& jpeg, std::uint8_t code, std::size_t from =
 
 TEST(JpegReadStream, HostilePicturesAreRefusedCheaply) {
   Pnm source = test_rgb(24, 16);
-  const Bytes progressive = read_whole_file(cjpeg(source, "-progressive", "progressive.jpg"));
+  const Bytes progressive = read_file_bytes(cjpeg(source, "-progressive", "progressive.jpg"));
   const std::size_t frame = find_marker(progressive, 0xC2);
   const std::size_t first_scan = find_marker(progressive, 0xDA);
   const std::size_t second_scan = find_marker(progressive, 0xDA, first_scan + 2);
@@ -269,7 +264,7 @@ TEST(JpegWrite, FileAndMemoryEncodersWriteTheSameCloseCopy) {
   const Pnm source = test_rgb(200, 120, true);
   const std::filesystem::path path = temp_path("written.jpg");
   jpeg_write_file(path.c_str(), 92, source.samples, 200, 120);
-  const Bytes file = read_whole_file(path);
+  const Bytes file = read_file_bytes(path);
   EXPECT_EQ(file, jpeg_write_memory(92, source.samples, 200, 120));
   EXPECT_LT(jpeg_write_memory(30, source.samples, 200, 120).size(), file.size());
 

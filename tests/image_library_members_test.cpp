@@ -13,46 +13,13 @@
 #include "image/jpeg.h"
 #include "image/pcx.h"
 #include "tests/temp_file.h"
+#include "tests/library_entries.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes read_whole_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-struct Entry {
-  std::string name;
-  Bytes data;
-};
-
 // Walks the library's entries on its own, without the engine's lookup.
-std::vector<Entry> library_entries(const Bytes& file) {
-  std::vector<Entry> entries;
-  std::size_t at = 0;
-  while (at < file.size()) {
-    Entry entry;
-    while (at < file.size() && file[at] != 0) entry.name += static_cast<char>(file[at++]);
-    if (at + 5 > file.size()) {
-      ADD_FAILURE() << "library cut inside the entry of " << entry.name;
-      break;
-    }
-    const std::size_t size = file[at + 1] | file[at + 2] << 8 | file[at + 3] << 16 |
-                             static_cast<std::size_t>(file[at + 4]) << 24;
-    at += 5;
-    if (size > file.size() - at) {
-      ADD_FAILURE() << "member " << entry.name << " runs past the end of the library";
-      break;
-    }
-    entry.data.assign(file.begin() + at, file.begin() + at + size);
-    at += size;
-    entries.push_back(std::move(entry));
-  }
-  return entries;
-}
-
 bool ends_with(const std::string& s, const char* suffix) {
   const std::string t = suffix;
   return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
@@ -60,7 +27,7 @@ bool ends_with(const std::string& s, const char* suffix) {
 
 Bytes run_to_file(const std::string& command, const std::string& output) {
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  return read_whole_file(output);
+  return read_file_bytes(output);
 }
 
 struct FileCloser {
@@ -117,10 +84,10 @@ void check_jpeg(const std::string& path) {
 }
 
 TEST(LibraryMembers, EveryGeneratedPictureAgreesWithIndependentDecoders) {
-  const Bytes library = read_whole_file(std::string(DIMSK_DATA_DIR) + "/auto");
+  const Bytes library = read_file_bytes(std::string(DIMSK_DATA_DIR) + "/auto");
   if (library.empty()) GTEST_SKIP() << "the generated library is still empty";
   int pictures = 0;
-  for (const Entry& entry : library_entries(library)) {
+  for (const LibraryEntry& entry : library_entries(library)) {
     SCOPED_TRACE(entry.name);
     const bool pcx = ends_with(entry.name, ".pcx");
     if (!pcx && !ends_with(entry.name, ".jpg")) continue;

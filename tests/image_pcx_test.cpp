@@ -28,17 +28,12 @@ File open_bytes(const Bytes& bytes) {
   return File(std::fopen(write_temp_file("picture.pcx", bytes).c_str(), "rb"));
 }
 
-Bytes read_whole_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // ImageMagick's decoding of a picture file as packed 8-bit red, green, blue.
 Bytes magick_rgb(const std::filesystem::path& picture) {
   const std::filesystem::path out = temp_path("magick.rgb");
   const std::string command = "convert '" + picture.string() + "' -depth 8 'rgb:" + out.string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  return read_whole_file(out);
+  return read_file_bytes(out);
 }
 
 Bytes packed_rgb(const std::vector<Pixel32>& pixels) {
@@ -130,7 +125,7 @@ TEST(PcxAgreement, PicturesWrittenByImageMagickReadAsImageMagickReadsThem) {
     const std::string command = "convert '" + source.string() + "' " + c.options + " 'pcx:" +
                                 pcx.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const Bytes file = read_whole_file(pcx);
+    const Bytes file = read_file_bytes(pcx);
     ASSERT_EQ(file[65], c.planes);
     EXPECT_EQ(packed_rgb(read_rgb(file, width * height)), magick_rgb(pcx));
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "temp_file.h"
+#include "tests/temp_file.h"
 
 namespace {
 
@@ -26,11 +27,6 @@ std::unique_ptr<FrameBuffer> test_frame() {
   return frame;
 }
 
-std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::filesystem::path shot_directory() {
   const std::filesystem::path dir = temp_path("shots");
   std::filesystem::create_directories(dir);
@@ -43,7 +39,7 @@ TEST(TgaScreenshot, FileLayoutIsBottomLeftOriginBlueFirst) {
   shots.directory = dir.string();
   const auto frame = test_frame();
   ASSERT_EQ(save_screenshot(shots, *frame), 1);
-  const std::vector<std::uint8_t> bytes = file_bytes(dir / "dezaza1.tga");
+  const std::vector<std::uint8_t> bytes = read_file_bytes(dir / "dezaza1.tga");
   ASSERT_EQ(bytes.size(), 768018u);
   // True colour, no colour map, origin 0,0, 640 x 400, 24 bits, bottom-left origin.
   const std::uint8_t header[kTgaHeaderBytes] = {
@@ -95,7 +91,7 @@ TEST(TgaScreenshot, IndependentReadersSeeTheFrameTheRightWayUp) {
   for (const std::string& command : commands) {
     std::filesystem::remove(raw);
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const std::vector<std::uint8_t> seen = file_bytes(raw);
+    const std::vector<std::uint8_t> seen = read_file_bytes(raw);
     ASSERT_EQ(seen.size(), static_cast<std::size_t>(kFramePixels) * 3) << command;
     for (int i = 0; i < kFramePixels; ++i) {
       const Pixel32 p = (*frame)[i];
@@ -135,7 +131,7 @@ TEST(TgaRead, GivesBackWhatWasWritten) {
   for (int i = 0; i < 768; ++i) mapped.palette[i] = static_cast<std::uint8_t>((i * 5) & 63);
   const std::string mapped_path = temp_path("mapped.tga").string();
   ASSERT_EQ(tga_write(mapped_path.c_str(), mapped), 1);
-  const std::vector<std::uint8_t> bytes = file_bytes(mapped_path);
+  const std::vector<std::uint8_t> bytes = read_file_bytes(mapped_path);
   ASSERT_EQ(bytes.size(), 18u + 768u + 8u);
   EXPECT_EQ(bytes[1], 1);
   EXPECT_EQ(bytes[2], 1);
