@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "driver/timeline.h"
 #include "image/jpeg.h"
 #include "image/library.h"
+#include "tools/capture/digest.h"
 #include "tests/temp_file.h"
 
 namespace {
@@ -136,6 +138,56 @@ TEST_F(Capture, TwoRunsGiveTheSameFramesAndSound) {
       std::max_element(samples.begin(), samples.end(),
                        [](std::int16_t a, std::int16_t b) { return std::abs(a) < std::abs(b); });
   EXPECT_GT(std::abs(*loudest), 1000) << "the sound holds music, not silence";
+}
+
+// The digest stands for what a run shows and plays: each line holds the hash of the very picture
+// the frames run wrote for it, and the last line the hash of every sound value the WAV holds.
+TEST_F(Capture, DigestHashesEachFrameAsShownAndTheWholeSound) {
+  const fs::path dir = data_dir();
+  const Outcome run = capture(
+      dir, "--fps 20 --until 1.5 --keys 1:esc --frames all --wav sound.wav --log frames.log "
+           "--digest digest.txt");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<LogLine> log = read_log(dir / "frames.log");
+  std::istringstream digest(read_file_text(dir / "digest.txt"));
+  std::set<std::string> distinct;
+  for (const LogLine& expected : log) {
+    long frame = -1;
+    double seconds = -1;
+    int scene = -1;
+    std::string hash;
+    ASSERT_TRUE(digest >> frame >> seconds >> scene >> hash) << "frame " << expected.frame;
+    EXPECT_EQ(frame, expected.frame);
+    EXPECT_DOUBLE_EQ(seconds, expected.seconds);
+    EXPECT_EQ(scene, expected.scene);
+
+    const Picture shown = read_png(dir / "all" / frame_name(static_cast<int>(frame)));
+    ASSERT_EQ(shown.width, kShownWidth);
+    std::vector<Pixel32> pixels(static_cast<std::size_t>(kShownWidth) * kShownHeight);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      pixels[i] = pixel_rgb(shown.rgb[3 * i], shown.rgb[3 * i + 1], shown.rgb[3 * i + 2]);
+    DigestHash picture;
+    digest_hash_pixels(picture, pixels);
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(picture.value));
+    EXPECT_EQ(hash, text) << "frame " << frame;
+    distinct.insert(hash);
+  }
+  EXPECT_EQ(log.size(), 31u);
+  EXPECT_GT(distinct.size(), 20u) << "moving pictures hash apart";
+
+  std::string word, hash;
+  std::uint64_t count = 0;
+  ASSERT_TRUE(digest >> word >> hash >> count);
+  EXPECT_EQ(word, "sound");
+  const std::vector<std::int16_t> samples = wav_samples(read_file_text(dir / "sound.wav"));
+  DigestHash sound;
+  digest_hash_samples(sound, samples);
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(sound.value));
+  EXPECT_EQ(hash, text);
+  EXPECT_EQ(count, samples.size());
+  EXPECT_FALSE(digest >> word) << "nothing follows the sound line";
 }
 
 TEST_F(Capture, FramesAtMusicTimesAreTheFramesOnTheDisplay) {

@@ -8,7 +8,7 @@
 const char* const kCaptureUsage =
     "usage: dimsk-capture [--fps N] [--video FILE.mp4] [--frames DIR] [--wav FILE]\n"
     "                     [--at SECONDS[,SECONDS...] --out DIR] [--keys SECONDS:KEY,...]\n"
-    "                     [--bpp 32|24|16|none] [--until SECONDS] [--log FILE]\n"
+    "                     [--bpp 32|24|16|none] [--until SECONDS] [--log FILE] [--digest FILE]\n"
     "Renders the presentation from auto and shadow.xm in the current directory, each frame one\n"
     "1/fps step of the music. KEY is esc or s. --bpp none offers no usable display mode.\n";
 
@@ -116,6 +116,8 @@ std::optional<CaptureOptions> capture_options_parse(int argc, const char* const*
       if (!options.until) return fail("bad time in --until: '" + value + "'");
     } else if (flag == "--log") {
       options.log = value;
+    } else if (flag == "--digest") {
+      options.digest = value;
     } else if (flag == "--bpp" && value == "none") {
       options.bpp = kBppNone;
     } else if (flag == "--bpp") {

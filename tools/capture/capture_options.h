@@ -28,6 +28,7 @@ struct CaptureOptions {
   std::string wav;                 // the sound alone, empty: none
   std::optional<MusicTime> until;  // stop at this music time; none: the presentation's end
   std::string log;                 // a line per presented frame: music time, order, row, scene
+  std::string digest;              // a hash per presented frame and of the sound, empty: none
   bool help = false;               // only print the usage
 };
 

@@ -13,6 +13,7 @@
 #include "driver/startup.h"
 #include "platform/display.h"
 #include "tools/capture/capture_options.h"
+#include "tools/capture/digest.h"
 #include "tools/capture/ffmpeg_out.h"
 #include "tools/capture/png_out.h"
 #include "tools/capture/wav_out.h"
@@ -41,6 +42,7 @@ struct Capture {
   ProgramPipe encoder;
   std::string pictures_path;  // the video's pictures before the sound is added
   std::FILE* log = nullptr;
+  DigestOut digest;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point last_progress{};
   std::string failure;  // the first thing that went wrong
@@ -136,10 +138,13 @@ bool capture_open(Capture& c, const Demo& demo) {
     c.log = std::fopen(c.options.log.c_str(), "w");
     if (!c.log) return fail(c, "cannot write " + c.options.log);
   }
+  if (!c.options.digest.empty() && !digest_open(c.digest, c.options.digest))
+    return fail(c, "cannot write " + c.options.digest);
   // With nothing but single moments or a stretch wanted, the capture stops once it has them.
   const bool whole = c.options.until == std::nullopt &&
                      (!c.options.video.empty() || !c.options.frames_dir.empty() ||
-                      !c.options.wav.empty() || !c.options.log.empty() || c.options.at.empty());
+                      !c.options.wav.empty() || !c.options.log.empty() ||
+                      !c.options.digest.empty() || c.options.at.empty());
   if (!whole) {
     if (c.options.until) c.last_frame = frame_shown_at(*c.options.until, c.options.fps);
     for (const MusicTime& at : c.options.at)
@@ -169,11 +174,15 @@ bool capture_frame(Capture& c, Machine& machine, const Demo& demo) {
     std::fprintf(c.log, "%lld %.6f %d %d %d\n", static_cast<long long>(c.frame),
                  frame_seconds(c, c.frame), demo.clock.order, demo.clock.sync_row, demo.scene);
   }
+  if (c.digest.file &&
+      !digest_frame(c.digest, c.frame, frame_seconds(c, c.frame), demo.scene, c.shown))
+    fail(c, "cannot write " + c.options.digest);
 
   const std::uint64_t samples = frame_first_sample(c, c.frame + 1) - frame_first_sample(c, c.frame);
   c.sound.assign(samples * 2, 0);
   music_offline_render(c.sound);
   if (c.wav.file && !wav_append(c.wav, c.sound)) fail(c, "cannot write " + c.wav_path);
+  if (c.digest.file) digest_sound(c.digest, c.sound);
 
   ++c.frame;
   const auto hundredths = frame_first_sample(c, c.frame) * 100 / static_cast<std::uint64_t>(c.rate);
@@ -190,6 +199,7 @@ void capture_close(Capture& c, const Demo& demo) {
       fail(c, "the presentation ended before " + at.text + " s");
   }
   if (c.log && std::fclose(c.log) != 0) fail(c, "cannot write " + c.options.log);
+  if (c.digest.file && !digest_close(c.digest)) fail(c, "cannot write " + c.options.digest);
   if (c.wav.file && !wav_close(c.wav)) fail(c, "cannot write " + c.wav_path);
   if (c.encoder.pid >= 0 && !program_finish(c.encoder))
     fail(c, "ffmpeg could not encode the frames");
