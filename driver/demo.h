@@ -5,7 +5,7 @@
 #include "driver/blobs.h"
 #include "driver/pictures.h"
 #include "driver/scene_loading.h"
-#include "driver/timeline.h"
+#include "driver/sync.h"
 #include "raytrace/raytrace.h"
 
 // Allocated once at start-up, before the timeline runs; nothing in it is allocated afterwards.

@@ -2,6 +2,10 @@
 // frame into the demo's FrameBuffer at scene time t (0.2 x seconds since the scene began).
 #pragma once
 
+#include <array>
+
+#include "driver/timeline.h"
+
 struct Demo;
 
 void scene_intro_build(Demo& demo);  // the intro's spheres, once before the timeline runs
@@ -17,3 +21,7 @@ void scene_stars_frame(Demo& demo, float t);    // 7: vertical strip, stars, cre
 void scene_normals_frame(Demo& demo, float t);  // 8: pulsating sphere with normals, scroller
 void scene_torus_begin(Demo& demo);
 void scene_torus_frame(Demo& demo, float t);    // 9: three tori, fade to black
+
+// The show's script: the nine scenes in order, each with the order of the song it ends at.
+inline constexpr int kSceneCount = 9;
+extern const std::array<SceneEntry, kSceneCount> kTimeline;

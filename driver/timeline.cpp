@@ -1,51 +1,12 @@
 #include "driver/timeline.h"
 
 #include "driver/demo.h"
-#include "driver/scenes.h"
 
 namespace {
 
-// 2^-16 as the single-precision multiplier that turns timer ticks into seconds.
-constexpr float kSecondsPerTick = 1.52587890625e-05f;
 constexpr float kSceneTimeScale = 0.2f;
 
 }  // namespace
-
-// The order a scene ends at is the place in the module's order list, so the end orders below
-// follow the song's arrangement; the last scene ends on row 50 of order 17.
-const std::array<SceneEntry, kSceneCount> kTimeline = {{
-    {nullptr, scene_intro_frame, 6},
-    {nullptr, scene_sky_frame, 8},
-    {nullptr, scene_house_frame, 9},
-    {nullptr, scene_blobs_frame, 10},
-    {nullptr, scene_depth_frame, 11},
-    {scene_greets_begin, scene_greets_frame, 14},
-    {scene_stars_begin, scene_stars_frame, 15},
-    {nullptr, scene_normals_frame, 16},
-    {scene_torus_begin, scene_torus_frame, 159, 17, 52},
-}};
-
-void sync_read(MusicClock& clock, std::uint16_t position, std::uint32_t timer) {
-  const auto p = static_cast<std::int16_t>(position);
-  clock.ticks = static_cast<std::int32_t>(timer);
-  clock.seconds = static_cast<float>(clock.ticks) * kSecondsPerTick;
-  clock.order = static_cast<std::uint8_t>(p >> 8);
-  // sync_row runs ahead of the row by one for every 16 rows passed; every row threshold of the
-  // timeline is written against this value, not the row.
-  clock.sync_row = static_cast<std::uint8_t>((p & 255) + ((p >> 4) & 15));
-}
-
-bool cue_poll(CueList& list, const MusicClock& clock) {
-  if (list.order != clock.order) {
-    list.cursor = 0;
-    list.order = clock.order;
-    return false;
-  }
-  const std::int32_t threshold = list.thresholds[static_cast<std::size_t>(list.cursor)];
-  if (threshold == kCueEnd || clock.sync_row < threshold) return false;
-  ++list.cursor;
-  return true;
-}
 
 float scene_time(const MusicClock& clock, float s0) {
   return kSceneTimeScale * (clock.seconds - s0);

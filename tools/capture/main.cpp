@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/demo.h"
+#include "driver/scenes.h"
 #include "driver/startup.h"
 #include "platform/display.h"
 #include "tools/capture/capture_options.h"
