@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "driver/compose.h"
+#include "core/vector_clones.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ void blob_draw(int x, int y, int size, ConstBlobPicture picture, IntensityPlane 
   }
 }
 
-void quadrant_echo(int column_offset, int row_offset, ConstIntensityPlane source,
+DIMSK_VECTOR_CLONES void quadrant_echo(int column_offset, int row_offset, ConstIntensityPlane source,
                    IntensityPlane destination) {
   // Only the four quadrants are echo targets; any other corner would leave the plane.
   if (column_offset < 0 || column_offset > kFrameWidth - kQuadrantWidth || row_offset < 0 ||
@@ -101,7 +102,7 @@ void quadrant_echo(int column_offset, int row_offset, ConstIntensityPlane source
   }
 }
 
-void glow_apply(IntensityPlane plane, GlowScratch& scratch, FrameBuffer& frame) {
+DIMSK_VECTOR_CLONES void glow_apply(IntensityPlane plane, GlowScratch& scratch, FrameBuffer& frame) {
   constexpr int kEchoPasses = 2;
   constexpr std::array<std::array<int, 2>, 4> kQuadrants{
       {{0, 0}, {kQuadrantWidth, 0}, {0, kQuadrantHeight}, {kQuadrantWidth, kQuadrantHeight}}};

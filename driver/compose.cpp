@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/vector_clones.h"
+
 namespace {
 
 constexpr bool caption_fits(const CaptionLayout& layout) {
@@ -41,7 +43,7 @@ void frame_copy(FrameBuffer& frame, std::span<const Pixel32> picture) {
   std::copy_n(picture.begin(), count, frame.begin());
 }
 
-void frame_darken(FrameBuffer& frame, std::uint8_t v) {
+DIMSK_VECTOR_CLONES void frame_darken(FrameBuffer& frame, std::uint8_t v) {
   for (Pixel32& pixel : frame) pixel = darken(pixel, v);
 }
 
@@ -54,7 +56,7 @@ std::span<const Pixel32> caption_page(std::span<const Pixel32> picture, const Ca
   return picture.subspan(start, std::min(page_pixels, picture.size() - start));
 }
 
-void overlay_keyed(FrameBuffer& frame, std::span<const Pixel32> picture,
+DIMSK_VECTOR_CLONES void overlay_keyed(FrameBuffer& frame, std::span<const Pixel32> picture,
                    const CaptionLayout& layout, std::uint8_t weight) {
   const int rows = rows_held(picture.size(), layout.width, layout.height);
   for (int r = 0; r < rows; ++r) {
@@ -71,7 +73,7 @@ std::int64_t strip_offset(int speed, float t) {
   return static_cast<std::int64_t>(speed * static_cast<double>(t));
 }
 
-void strip_scroller(FrameBuffer& frame, std::span<const Pixel32> strip, const StripLayout& layout,
+DIMSK_VECTOR_CLONES void strip_scroller(FrameBuffer& frame, std::span<const Pixel32> strip, const StripLayout& layout,
                     std::int64_t offset) {
   const int rows = rows_held(strip.size(), layout.row_length, layout.rows);
   // The frame row is one or more straight runs through the strip, restarting at column 0 at
@@ -91,7 +93,7 @@ void strip_scroller(FrameBuffer& frame, std::span<const Pixel32> strip, const St
   }
 }
 
-void vertical_strip(FrameBuffer& frame, std::span<const std::uint8_t> strip, std::int64_t offset) {
+DIMSK_VECTOR_CLONES void vertical_strip(FrameBuffer& frame, std::span<const std::uint8_t> strip, std::int64_t offset) {
   const std::size_t row_bytes = kVerticalStripColumns;
   int row = static_cast<int>(wrap_index(offset, kVerticalStripRows));
   for (int y = 0; y < kFrameHeight; ++y) {
@@ -115,7 +117,7 @@ std::uint8_t cue_fade_weight(float age) {
 
 void depth_reset(DepthBuffer& depth) { std::fill(depth.begin(), depth.end(), kDepthEmpty); }
 
-void depth_fog(FrameBuffer& frame, DepthBuffer& depth, std::span<const Pixel32> picture,
+DIMSK_VECTOR_CLONES void depth_fog(FrameBuffer& frame, DepthBuffer& depth, std::span<const Pixel32> picture,
                std::int32_t near, std::uint8_t weight) {
   if (picture.size() < frame.size()) {
     depth_reset(depth);

@@ -10,6 +10,7 @@
 #include "driver/scene_intro.h"
 #include "driver/scenes.h"
 #include "raytrace/raytrace.h"
+#include "core/vector_clones.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ int intro_fade(double t) {
   return std::clamp(fade, 0, 255);
 }
 
-void intro_dissolve(FrameBuffer& frame, std::span<const Pixel32> picture,
+DIMSK_VECTOR_CLONES void intro_dissolve(FrameBuffer& frame, std::span<const Pixel32> picture,
                     std::span<const std::uint8_t> map, int fade) {
   const std::size_t count = std::min({frame.size(), picture.size(), map.size()});
   for (std::size_t i = 0; i < count; ++i) {

@@ -1,4 +1,5 @@
 #include "video/present.h"
+#include "core/vector_clones.h"
 
 #include <bit>
 #include <cstring>
@@ -8,7 +9,7 @@ static_assert(std::endian::native == std::endian::little);
 
 // The display memory never overlaps the frame; restrict lets the compiler keep loads and stores
 // apart instead of reloading the source after every byte stored.
-void convert_to_24(std::span<const Pixel32> source, std::uint8_t* destination) {
+DIMSK_VECTOR_CLONES void convert_to_24(std::span<const Pixel32> source, std::uint8_t* destination) {
   const Pixel32* __restrict in = source.data();
   std::uint8_t* __restrict out = destination;
   for (std::size_t i = 0; i < source.size(); ++i) {
@@ -19,7 +20,7 @@ void convert_to_24(std::span<const Pixel32> source, std::uint8_t* destination) {
   }
 }
 
-void convert_to_565(std::span<const Pixel32> source, std::uint8_t* destination) {
+DIMSK_VECTOR_CLONES void convert_to_565(std::span<const Pixel32> source, std::uint8_t* destination) {
   const Pixel32* __restrict in = source.data();
   std::uint8_t* __restrict out = destination;
   for (std::size_t i = 0; i < source.size(); ++i) {

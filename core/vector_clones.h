@@ -1,0 +1,12 @@
+// Whole-frame passes are plain loops that the compiler vectorises. Built for any x86-64, those
+// loops get only SSE2, which has no 32-bit lane multiply, so a blend costs several instructions per
+// lane; marked with DIMSK_VECTOR_CLONES, a pass is compiled twice, once for AVX2 and once for the
+// baseline, and the loader picks the clone the processor runs. Integer arithmetic only: both clones
+// give the same result bit for bit.
+#pragma once
+
+#if defined(__x86_64__) && defined(__ELF__)
+#define DIMSK_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define DIMSK_VECTOR_CLONES
+#endif
