@@ -1,7 +1,10 @@
 #include "driver/startup.h"
 
+#include <chrono>
 #include <cstdio>
 #include <new>
+#include <string>
+#include <thread>
 
 #include "core/fatal.h"
 #include "driver/demo.h"
@@ -17,6 +20,7 @@ constexpr int kDisplayWidth = 640;
 constexpr int kDisplayHeight = 480;
 constexpr int kDepthsInOrder[] = {32, 24, 16};  // the first the adapter offers is used
 constexpr int kHundredthsPerSecond = 100;
+constexpr auto kPausedPoll = std::chrono::milliseconds(10);  // keys answer at once, the CPU rests
 
 // The kit's messages carry their own line ends and go straight to the console.
 [[noreturn]] void kit_failure(const char* line) {
@@ -24,13 +28,34 @@ constexpr int kHundredthsPerSecond = 100;
   program_exit(1);
 }
 
+// The kit's line, then what went wrong and what to try, on the error stream.
+[[noreturn]] void init_failure(const DemoRun& run) {
+  std::fflush(stdout);
+  for (const char* c = "could not init\r\n"; *c; ++c) console_write_char(*c);
+  std::fflush(stdout);
+  const std::string why = music_failure();
+  if (!why.empty()) {
+    std::string outputs;
+    for (const std::string& name : music_output_names()) outputs += " \"" + name + "\"";
+    std::fprintf(stderr, "no sound: %s;%s%s --mute plays without sound\n", why.c_str(),
+                 run.options.device.empty() || outputs.empty() ? "" : " outputs here:",
+                 run.options.device.empty() ? "" : (outputs + ";").c_str());
+  }
+  program_exit(1);
+}
+
 void start_music(DemoRun& run, MusicDevice device) {
   music_config_defaults(run.music);
+  if (run.options.mute) device = MusicDevice::kNoSound;
+  if (!run.options.device.empty()) {
+    device = MusicDevice::kSdlAudio;
+    run.music.sdl_output_name = run.options.device;
+  }
   if (device != MusicDevice::kDefault) {
     run.music.device = device;
     run.music.setup_screen = false;
   }
-  if (!music_init(run.music)) kit_failure("could not init\r\n");
+  if (!music_init(run.music)) init_failure(run);
   run.module_file = module_file_create();
   if (!module_file_open(*run.module_file, kModuleFileName))
     kit_failure("[IMS ERROR]: could not open\r\n");
@@ -61,11 +86,36 @@ void set_display_mode(DemoRun& run) {
   }
   if (!run.mode) {
     std::fputs("You must have 640x480 in 32,24,16bpp\n\n", stdout);
+    std::fflush(stdout);
+    if (!run.machine->display_failure.empty())
+      std::fprintf(stderr, "no display could be opened: %s\n",
+                   run.machine->display_failure.c_str());
     program_exit(1);
   }
   run.mode->frame_buffer += present_top_offset(bits);
   run.presentation.destination = run.mode->frame_buffer;
   run.presentation.display_bits = bits;
+}
+
+// The order the music starts at: 0, or where --scene or --start puts it.
+int start_order(DemoRun& run) {
+  const DemoOptions& options = run.options;
+  if (options.scene > 1) return kTimeline[static_cast<std::size_t>(options.scene - 2)].end_order;
+  if (options.start_ms < 0) return 0;
+  const int order = module_order_at(*run.module, options.start_ms);
+  if (order < 0) {
+    std::fprintf(stderr, "dimsk: --start %.3f is past the end of the music (%.3f s)\n",
+                 options.start_ms / 1000.0, module_duration_ms(*run.module) / 1000.0);
+    program_exit(2);
+  }
+  return order;
+}
+
+// The scene that plays at the order: the first whose end order lies beyond it.
+int scene_at_order(int order) {
+  for (std::size_t i = 0; i < kTimeline.size(); ++i)
+    if (order < kTimeline[i].end_order) return static_cast<int>(i) + 1;
+  return kSceneCount;
 }
 
 }  // namespace
@@ -93,7 +143,14 @@ void demo_start(DemoRun& run, MusicDevice device) {
   std::set_new_handler(out_of_memory);
   start_music(run, device);
   load_assets(run);
-  if (!module_play(*run.module)) kit_failure("[IMS ERROR]: could not play\r\n");
+  const int order = start_order(run);
+  if (!module_play_from(*run.module, order)) kit_failure("[IMS ERROR]: could not play\r\n");
+  if (order > 0) {
+    // The scenes before it end at once: the loop sees an order already past their end.
+    sync_read(run.demo->clock, music_position(), music_timer());
+    std::fprintf(stderr, "starting at scene %d: music order %d\n", scene_at_order(order),
+                 run.demo->clock.order);
+  }
   fps_begin(run.stats, run.presentation.presented_frames, clock_hundredths(run.machine->clock));
   set_display_mode(run);
   scene_intro_build(*run.demo);
@@ -107,8 +164,18 @@ TimelineIo demo_timeline_io(DemoRun& run) {
   io.read_key = [&run] { return console_read_key(*run.machine); };
   io.present = [&run](const Demo& demo) {
     present_frame(run.presentation, demo.frame);
+    if (run.options.max_fps > 0) frame_cap_wait(run.frame_cap, run.options.max_fps);
     return true;
   };
+  io.pause = [&run](bool paused) {
+    if (paused) {
+      music_pause();
+    } else {
+      music_resume();
+    }
+    display_set_title(*run.machine, paused ? "dimsk - paused" : "dimsk");
+  };
+  io.idle = [] { std::this_thread::sleep_for(kPausedPoll); };
   io.save_screenshot = [&run](const FrameBuffer& frame) {
     save_screenshot(run.screenshots, frame);
   };
@@ -128,10 +195,21 @@ void demo_shutdown(DemoRun& run) {
   run.module_file.reset();
 }
 
-int demo_main(std::unique_ptr<Machine> machine) {
+void frame_cap_wait(FrameCap& cap, int max_fps) {
+  const auto period = std::chrono::nanoseconds(1'000'000'000 / max_fps);
+  const auto now = std::chrono::steady_clock::now();
+  // A frame that took longer than the period starts the count over instead of rushing after it.
+  if (cap.next < now) cap.next = now;
+  std::this_thread::sleep_until(cap.next);
+  cap.next += period;
+}
+
+int demo_main(std::unique_ptr<Machine> machine, const DemoOptions& options) {
   DemoRun run;
   run.machine = std::move(machine);
+  run.options = options;
   demo_start(run);
+  std::fputs(kDemoKeysLine, stderr);
   timeline_run(*run.demo, kTimeline, demo_timeline_io(run));
   demo_shutdown(run);
   return 0;

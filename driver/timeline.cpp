@@ -14,14 +14,33 @@ float scene_time(const MusicClock& clock, float s0) {
 
 namespace {
 
+void pause_set(bool& paused, bool wanted, const TimelineIo& io) {
+  if (paused == wanted || !io.pause) return;
+  paused = wanted;
+  io.pause(paused);
+}
+
 // Every waiting key is taken before the frame is composed. Returns false when escape was read.
-bool take_keys(const Demo& demo, const TimelineIo& io) {
+bool take_keys(const Demo& demo, const TimelineIo& io, bool& paused) {
   bool run = true;
   while (io.key_waiting()) {
     const std::uint8_t key = io.read_key();
     if (key == kKeySkipScene) run = false;
     if (key == kKeyScreenshot) io.save_screenshot(demo.frame);
+    if (key == kKeyPause || key == kKeyPauseLetter) pause_set(paused, !paused, io);
   }
+  return run;
+}
+
+// Waits while paused; the music stands still too, so the scene takes up where it stopped.
+bool take_keys_and_pauses(const Demo& demo, const TimelineIo& io) {
+  bool paused = false;
+  bool run = take_keys(demo, io, paused);
+  while (paused && run) {
+    io.idle();
+    run = take_keys(demo, io, paused);
+  }
+  pause_set(paused, false, io);
   return run;
 }
 
@@ -38,7 +57,7 @@ bool scene_run(Demo& demo, const SceneEntry& scene, const TimelineIo& io) {
   const float s0 = demo.clock.seconds;
   if (scene.begin) scene.begin(demo);
   while (run && demo.clock.order < scene.end_order) {
-    run = take_keys(demo, io);
+    run = take_keys_and_pauses(demo, io);
     sync_read(demo.clock, io.music_position(), io.music_timer());
     scene.frame(demo, scene_time(demo.clock, s0));
     if (at_final_row(scene, demo.clock)) return false;

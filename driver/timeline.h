@@ -13,6 +13,8 @@ struct Demo;
 
 inline constexpr std::uint8_t kKeySkipScene = 27;
 inline constexpr std::uint8_t kKeyScreenshot = 's';  // lower case only
+inline constexpr std::uint8_t kKeyPause = ' ';       // as is 'p'
+inline constexpr std::uint8_t kKeyPauseLetter = 'p';
 
 // Scene time: one unit is five seconds of music timer since the scene began (s0).
 float scene_time(const MusicClock& clock, float s0);
@@ -39,6 +41,11 @@ struct TimelineIo {
   // all it wants (a capture of a few moments) stops there.
   std::function<bool(const Demo&)> present;
   std::function<void(const FrameBuffer&)> save_screenshot;  // the frame on the screen
+  // Space or p pauses and resumes music and pictures together; a host without these ignores the
+  // keys. While paused no frame is composed: idle waits a little, then the keys are read again.
+  // Escape while paused resumes, then ends the scene as usual.
+  std::function<void(bool paused)> pause;
+  std::function<void()> idle;
 };
 
 // Runs the scenes in order, each at most once; returns when the last one ends.

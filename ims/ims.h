@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 #include <xmp.h>
 
@@ -37,6 +39,7 @@ struct MusicConfig {
   bool setup_screen = false; // ask the user for the device before starting (only on a terminal)
   MusicDevice device = MusicDevice::kDefault;
   int sdl_output = -1;       // index of the SDL output device; -1: SDL's default
+  std::string sdl_output_name; // SDL output device by name (with device kSdlAudio); empty: none
 };
 
 struct ModuleFileCloser {
@@ -66,6 +69,10 @@ void music_config_defaults(MusicConfig& config);
 // for cannot be opened, or the user quits the set-up screen ("Indoor Music System v0.6", shown
 // when setup_screen is on, the device is kDefault and standard input and output are a terminal).
 int music_init(const MusicConfig& config);
+// Why the last music_init returned 0, in a few words ("" after a success or a quit set-up screen).
+const char* music_failure();
+// The names of the SDL outputs, as --device-style choices; empty when SDL has no audio.
+std::vector<std::string> music_output_names();
 
 std::unique_ptr<ModuleFile> module_file_create();
 int module_file_open(ModuleFile& file, const char* name);  // non-zero when open for reading
@@ -75,6 +82,13 @@ std::unique_ptr<XmModule> xm_module_create();
 int xm_load(XmModule& module, ModuleFile& file);  // 0 on success, a non-zero code otherwise
 int module_upload_samples(XmModule& module);      // non-zero when the device holds the samples
 int module_play(XmModule& module);                // non-zero when playing from order 0, row 0
+// module_play from row 0 of `order` on (a place in the order list): position and timer then start
+// at that order, row 0, time 0. 0 also when the order is past the end of the list.
+int module_play_from(XmModule& module, int order);
+// The music's length in milliseconds, and the order that a moment of it lies in (-1 past the end),
+// as the player scans the module; both need the samples uploaded (0 and -1 before).
+int module_duration_ms(XmModule& module);
+int module_order_at(XmModule& module, int milliseconds);
 void module_free(XmModule& module);
 
 // Row in bits 0 to 7, order index in bits 8 to 15, of the music that is audible now.
@@ -86,6 +100,12 @@ std::uint32_t music_timer();
 
 void music_stop();
 void music_close();
+
+// Pausing stops the device (a real output is closed, so nothing is heard or written while paused)
+// and with it the timer, which counts played samples; resuming goes on from the same sample.
+// Neither does anything unless the music plays; the offline device keeps the host's pace.
+void music_pause();
+void music_resume();
 
 // The offline device: mixes the next interleaved_stereo.size() / 2 stereo samples into the span
 // and counts them as played. Position and timer then stand at the first sample the next call will

@@ -38,9 +38,13 @@ struct Kit {
   std::uint32_t chunk = 0;  // stereo samples per device request
   bool sdl_audio = false;   // the SDL audio subsystem is ours to quit
   SDL_AudioDeviceID sdl_device = 0;
+  int sdl_output = -1;          // the output opened, by index, or
+  std::string sdl_output_name;  // by name
+  std::string failure;          // why music_init last failed
 
   XmModule* module = nullptr;  // the module playing, between module_play and music_stop
   std::atomic<bool> playing{false};
+  std::atomic<bool> paused{false};  // the device is stopped; the timer answers frozen_played
   Mixer mixer;
   TickLog log;
   DeviceClock clock;
@@ -99,7 +103,10 @@ bool config_supported(const MusicConfig& c) {
 
 bool sdl_audio_start(Kit& k) {
   if (k.sdl_audio) return true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    k.failure = std::string("SDL audio: ") + SDL_GetError();
+    return false;
+  }
   k.sdl_audio = true;
   return true;
 }
@@ -121,10 +128,12 @@ std::vector<std::string> sdl_output_names() {
   return names;
 }
 
-bool sdl_device_open(Kit& k, int output) {
+bool sdl_device_open(Kit& k) {
   if (!sdl_audio_start(k)) return false;
-  const char* name = output >= 0 ? SDL_GetAudioDeviceName(output, 0) : nullptr;
-  if (output >= 0 && name == nullptr) return false;
+  const char* name = !k.sdl_output_name.empty() ? k.sdl_output_name.c_str()
+                     : k.sdl_output >= 0        ? SDL_GetAudioDeviceName(k.sdl_output, 0)
+                                                : nullptr;
+  if (k.sdl_output >= 0 && name == nullptr) return false;
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(k.rate);
   want.format = AUDIO_S16SYS;
@@ -136,7 +145,11 @@ bool sdl_device_open(Kit& k, int output) {
   // No changes allowed: SDL converts if the hardware differs, so the mixer's samples are the
   // device's samples and the clock counts them one for one.
   k.sdl_device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
-  if (k.sdl_device == 0) return false;
+  if (k.sdl_device == 0) {
+    k.failure = std::string("sound output ") + (name ? "\"" + std::string(name) + "\"" : "") +
+                (name ? " " : "") + "cannot be opened: " + SDL_GetError();
+    return false;
+  }
   k.chunk = have.samples;
   return true;
 }
@@ -159,7 +172,7 @@ bool device_choose(Kit& k, const MusicConfig& config, int& sdl_output) {
 }
 
 std::uint64_t kit_played(Kit& k) {
-  if (!k.playing.load(std::memory_order_acquire))
+  if (!k.playing.load(std::memory_order_acquire) || k.paused.load(std::memory_order_acquire))
     return k.frozen_played.load(std::memory_order_relaxed);
   if (k.device == MusicDevice::kOffline) return k.mixer.rendered.load(std::memory_order_acquire);
   return device_clock_played(k.clock, steady_now_ns());
@@ -198,21 +211,26 @@ void music_config_defaults(MusicConfig& config) {
 int music_init(const MusicConfig& config) {
   Kit& k = kit();
   music_close();
-  if (!config_supported(config)) return 0;
+  k.failure.clear();
+  if (!config_supported(config)) {
+    k.failure = "the sound configuration cannot be played";
+    return 0;
+  }
   k.config = config;
   k.rate = static_cast<std::uint32_t>(config.mixing_rate);
   k.chunk = chunk_for(config.buffer_setting);
-  int sdl_output = -1;
-  if (!device_choose(k, config, sdl_output)) {
+  if (!device_choose(k, config, k.sdl_output)) {
     sdl_audio_quit(k);
     return 0;
   }
-  if (k.device == MusicDevice::kSdlAudio && !sdl_device_open(k, sdl_output)) {
+  k.sdl_output_name = config.sdl_output_name;
+  if (k.device == MusicDevice::kSdlAudio && !sdl_device_open(k)) {
     sdl_audio_quit(k);
     if (config.device != MusicDevice::kDefault) return 0;
     // Nothing to play on: the music still keeps time, so the pictures still follow it.
     std::fputs("no sound output; playing silently\n", stderr);
     k.device = MusicDevice::kNoSound;
+    k.failure.clear();
   }
   if (k.device != MusicDevice::kSdlAudio) sdl_audio_quit(k);
   k.ready = true;
@@ -226,12 +244,41 @@ int module_upload_samples(XmModule& module) {
   return player_start(k, module) ? 1 : 0;
 }
 
-int module_play(XmModule& module) {
+const char* music_failure() { return kit().failure.c_str(); }
+
+std::vector<std::string> music_output_names() {
+  Kit& k = kit();
+  const bool ours = !k.sdl_audio;
+  if (!sdl_audio_start(k)) return {};
+  std::vector<std::string> names = sdl_output_names();
+  if (ours) sdl_audio_quit(k);
+  return names;
+}
+
+int module_duration_ms(XmModule& module) {
+  if (!module.player_started) return 0;
+  xmp_module_info info{};
+  xmp_get_module_info(module.context, &info);
+  return info.num_sequences > 0 && info.seq_data ? info.seq_data[0].duration : 0;
+}
+
+int module_order_at(XmModule& module, int milliseconds) {
+  if (!module.player_started || milliseconds < 0 || milliseconds >= module_duration_ms(module))
+    return -1;
+  // Seeking only moves the player's place in the order list; module_play_from sets it again.
+  const int order = xmp_seek_time(module.context, milliseconds);
+  return order >= 0 ? order : -1;
+}
+
+int module_play(XmModule& module) { return module_play_from(module, 0); }
+
+int module_play_from(XmModule& module, int order) {
   Kit& k = kit();
   if (!k.ready || !module.loaded) return 0;
   music_stop();
   // music_stop ends the player: a second play starts the module over from its first order.
   if (!module.player_started && !player_start(k, module)) return 0;
+  if (order != 0 && xmp_set_position(module.context, order) != order) return 0;
   k.module = &module;
   k.frozen_played.store(0, std::memory_order_relaxed);
   mixer_start(k.mixer, module.context, k.log);
@@ -279,12 +326,54 @@ std::uint32_t music_timer() {
   return static_cast<std::uint32_t>(played * kTimerUnitsPerSecond / k.rate);
 }
 
+void music_pause() {
+  Kit& k = kit();
+  if (!k.playing.load(std::memory_order_acquire) || k.paused.load(std::memory_order_acquire))
+    return;
+  if (k.device == MusicDevice::kOffline) return;
+  k.frozen_played.store(kit_played(k), std::memory_order_relaxed);
+  k.paused.store(true, std::memory_order_release);
+  if (k.device == MusicDevice::kSdlAudio) {
+    // A paused SDL device still plays silence; closed, it holds the output no longer.
+    SDL_CloseAudioDevice(k.sdl_device);
+    k.sdl_device = 0;
+  } else {
+    k.silent_run.store(false, std::memory_order_release);
+    if (k.silent_thread.joinable()) k.silent_thread.join();
+  }
+}
+
+void music_resume() {
+  Kit& k = kit();
+  if (!k.playing.load(std::memory_order_acquire) || !k.paused.load(std::memory_order_acquire))
+    return;
+  if (k.device == MusicDevice::kSdlAudio && !sdl_device_open(k)) {
+    std::fprintf(stderr, "%s; playing silently\n", k.failure.c_str());
+    sdl_audio_quit(k);
+    k.device = MusicDevice::kNoSound;
+  }
+  // The clock goes on from the sample where it stopped, as though the device had just asked for
+  // the chunk after it.
+  device_clock_request(k.clock, k.frozen_played.load(std::memory_order_relaxed) + k.chunk,
+                       steady_now_ns());
+  k.paused.store(false, std::memory_order_release);
+  if (k.device == MusicDevice::kSdlAudio) {
+    SDL_PauseAudioDevice(k.sdl_device, 0);
+  } else {
+    k.silent_buffer.assign(static_cast<std::size_t>(k.chunk) * 2, 0);
+    k.silent_run.store(true, std::memory_order_release);
+    k.silent_thread = std::thread(silent_device_run, std::ref(k));
+  }
+}
+
 void music_stop() {
   Kit& k = kit();
   if (!k.playing.load(std::memory_order_acquire)) return;
   const std::uint64_t played = kit_played(k);
+  k.paused.store(false, std::memory_order_release);
   switch (k.device) {
     case MusicDevice::kSdlAudio:
+      if (k.sdl_device == 0) break;
       // Locking waits for a callback in progress; once paused, none starts again.
       SDL_LockAudioDevice(k.sdl_device);
       SDL_PauseAudioDevice(k.sdl_device, 1);

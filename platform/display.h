@@ -11,6 +11,17 @@ struct Machine;
 
 enum class DisplayKind { kMemory, kWindow };
 
+inline constexpr int kScaleFit = -1;
+
+// How the window shows the 640 x 480 display.
+struct WindowOptions {
+  bool fullscreen = false;  // open fullscreen on the desktop (F11 and Alt+Enter toggle it)
+  // Window size in whole multiples of the mode; 0: the largest that fits the screen. Whatever the
+  // size, the picture is shown at the largest whole multiple that fits, centred; kScaleFit scales
+  // it to fill the window at any ratio instead.
+  int scale = 0;
+};
+
 // The SDL video subsystem, initialised with the first window and kept until the machine goes:
 // reconnecting to the display server at every mode set is slow and can fail.
 struct DisplaySession {
@@ -26,6 +37,10 @@ struct DisplayWindow;
 struct DisplayWindowDeleter {
   void operator()(DisplayWindow* window) const;
 };
+
+// The window's title: "dimsk", and what the demo adds to it (" - paused"). Kept for a window that
+// opens later.
+void display_set_title(Machine& machine, const char* title);
 
 // Called by the BIOS when a graphics mode has been set (opens the window) or the text mode is back
 // (closes it). False when the window cannot open; the BIOS then refuses the mode.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -21,12 +23,12 @@ struct DisplayWindow {
   Uint64 last_refresh = 0;       // SDL performance counter at the last refresh
   Uint64 refresh_period = 0;     // performance counts per display refresh
   bool fullscreen = false;
+  bool fit = false;              // any ratio; otherwise whole multiples only, centred
 };
 
 namespace {
 
 constexpr int kDefaultRefreshHz = 60;
-constexpr double kDesktopShare = 0.85;  // the window's first size leaves room for the desktop
 
 void destroy(DisplayWindow* w) {
   if (w->texture) SDL_DestroyTexture(w->texture);
@@ -35,22 +37,31 @@ void destroy(DisplayWindow* w) {
   delete w;
 }
 
-// The largest whole multiple of the mode that fits on the desktop.
+// The largest whole multiple of the mode that fits the screen's usable area (the desktop without
+// its panels), so the window opens as large as it can stay sharp.
 int first_scale(int width, int height) {
-  SDL_DisplayMode desktop;
-  if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return 1;
-  const int by_width = static_cast<int>(desktop.w * kDesktopShare) / width;
-  const int by_height = static_cast<int>(desktop.h * kDesktopShare) / height;
-  return std::max(1, std::min(by_width, by_height));
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return 1;
+    usable.w = desktop.w;
+    usable.h = desktop.h;
+  }
+  return std::max(1, std::min(usable.w / width, usable.h / height));
 }
 
-// Whole multiples stay sharp with the nearest texel; in between, smoothing avoids uneven rows.
+// Whole multiples stay sharp with the nearest texel, and every picture pixel covers the same
+// number of screen pixels; the rest of the window stays black around the centred picture. Fitting
+// at any ratio (asked for, or a window smaller than the mode) smooths to avoid uneven rows.
 void choose_scale_mode(DisplayWindow& w) {
   int out_width = 0, out_height = 0;
   if (SDL_GetRendererOutputSize(w.renderer, &out_width, &out_height) != 0) return;
-  const bool whole = out_width * w.height >= out_height * w.width
-                         ? out_height % w.height == 0   // height-limited
-                         : out_width % w.width == 0;    // width-limited
+  const bool too_small = out_width < w.width || out_height < w.height;
+  const bool integer = !w.fit && !too_small;
+  SDL_RenderSetIntegerScale(w.renderer, integer ? SDL_TRUE : SDL_FALSE);
+  const bool whole = integer || (out_width * w.height >= out_height * w.width
+                                     ? out_height % w.height == 0   // height-limited
+                                     : out_width % w.width == 0);   // width-limited
   SDL_SetTextureScaleMode(w.texture, whole ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
 }
 
@@ -82,19 +93,62 @@ bool make_texture(DisplayWindow& w, int width, int height, int bits) {
 
 using WindowHandle = std::unique_ptr<DisplayWindow, DisplayWindowDeleter>;
 
-WindowHandle open_window(DisplaySession& session, int width, int height, int bits) {
-  if (!session.video_ready && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-  session.video_ready = true;
+// SDL's stand-ins for a display (dummy, its evdev variant, offscreen) draw into memory nobody
+// sees: they are no window.
+bool shows_nothing(const char* video_driver) {
+  const std::string name = video_driver != nullptr ? video_driver : "";
+  return name == "dummy" || name == "offscreen" || name == "evdev";
+}
+
+bool variable_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// What a user can do about the usual cause: no desktop session in this terminal.
+std::string no_session_hint() {
+  if (variable_set("DISPLAY") || variable_set("WAYLAND_DISPLAY")) return "";
+  return " (DISPLAY and WAYLAND_DISPLAY are not set: run it in a desktop session, or render it "
+         "with dimsk-capture)";
+}
+
+bool video_start(Machine& machine) {
+  DisplaySession& session = machine.session;
+  if (!session.video_ready) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      machine.display_failure = SDL_GetError() + no_session_hint();
+      return false;
+    }
+    session.video_ready = true;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (shows_nothing(driver)) {
+    machine.display_failure = std::string("SDL found only its \"") + driver +
+                              "\" video driver, which shows no window" + no_session_hint();
+    return false;
+  }
+  return true;
+}
+
+WindowHandle open_window(Machine& machine, int width, int height, int bits) {
+  if (!video_start(machine)) return nullptr;
+  const WindowOptions& options = machine.window_options;
   WindowHandle w(new DisplayWindow);
-  const int scale = first_scale(width, height);
+  w->fit = options.scale == kScaleFit;
+  const int scale = options.scale > 0 ? options.scale : first_scale(width, height);
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  w->window = SDL_CreateWindow("dimsk", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               width * scale, height * scale,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  w->fullscreen = options.fullscreen;
+  w->window = SDL_CreateWindow(machine.window_title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, width * scale, height * scale, flags);
+  if (!w->window) machine.display_failure = SDL_GetError();
+  if (w->fullscreen) SDL_ShowCursor(SDL_DISABLE);
   // No vsync: presenting must never hold up the frame loop; refreshes are paced by the clock.
   if (w->window) w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_ACCELERATED);
   if (w->window && !w->renderer)
     w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+  if (w->window && !w->renderer) machine.display_failure = SDL_GetError();
   if (!w->renderer || !make_texture(*w, width, height, bits)) return nullptr;
   SDL_DisplayMode mode;
   const int hz = SDL_GetWindowDisplayMode(w->window, &mode) == 0 && mode.refresh_rate > 0
@@ -158,13 +212,16 @@ bool display_mode_changed(Machine& machine) {
   }
   const BiosMode& mode = state.mode;
   if (machine.window) return make_texture(*machine.window, mode.width, mode.height, mode.bits);
-  machine.window = open_window(machine.session, mode.width, mode.height, mode.bits);
-  if (!machine.window) {
-    std::fprintf(stderr, "display: cannot open a window: %s\n", SDL_GetError());
-    return false;
-  }
+  machine.window = open_window(machine, mode.width, mode.height, mode.bits);
+  if (!machine.window) return false;
+  machine.display_failure.clear();
   display_pump(machine, true);
   return true;
+}
+
+void display_set_title(Machine& machine, const char* title) {
+  machine.window_title = title;
+  if (machine.window) SDL_SetWindowTitle(machine.window->window, title);
 }
 
 void display_pump(Machine& machine, bool force) {

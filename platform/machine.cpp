@@ -10,10 +10,12 @@ std::unique_ptr<Machine> machine_create(DisplayKind display, BiosConfig config) 
   return machine;
 }
 
-std::unique_ptr<Machine> machine_create_window() {
+std::unique_ptr<Machine> machine_create_window(const WindowOptions& options) {
   BiosConfig config;
   config.modes = bios_usual_modes();
-  return machine_create(DisplayKind::kWindow, std::move(config));
+  std::unique_ptr<Machine> machine = machine_create(DisplayKind::kWindow, std::move(config));
+  if (machine) machine->window_options = options;
+  return machine;
 }
 
 std::unique_ptr<Machine> machine_create_memory(int only_bits) {

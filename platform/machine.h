@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/bios.h"
@@ -33,6 +34,10 @@ struct Machine {
   BiosState bios;
   std::vector<std::uint8_t> video_memory = std::vector<std::uint8_t>(kVideoMemoryBytes);
   DisplayKind display = DisplayKind::kMemory;
+  WindowOptions window_options;
+  std::string window_title = "dimsk";
+  // Why the window could not open, for the driver to say after its own message; empty otherwise.
+  std::string display_failure;
   DisplaySession session;  // outlives the window
   std::unique_ptr<DisplayWindow, DisplayWindowDeleter> window;  // while a mode is set
   Console console;
@@ -42,6 +47,6 @@ struct Machine {
 // A machine with the given adapter and display; null when the BIOS data does not fit its ROM.
 std::unique_ptr<Machine> machine_create(DisplayKind display, BiosConfig config);
 // The demo's machine: the usual modes, shown in a window.
-std::unique_ptr<Machine> machine_create_window();
+std::unique_ptr<Machine> machine_create_window(const WindowOptions& options = {});
 // A headless machine; only_bits 16, 24 or 32 makes the adapter offer only that true-colour depth.
 std::unique_ptr<Machine> machine_create_memory(int only_bits = 0);

@@ -56,6 +56,9 @@ struct Harness {
   std::vector<Composed> composed;
   std::vector<std::uint32_t> presented;    // ids of presented frames
   std::vector<std::uint32_t> screenshots;  // ids of frames saved
+  std::map<int, std::vector<std::uint8_t>> keys_after_idle;  // idle count -> keys pressed
+  std::vector<bool> pauses;                                  // what the loop asked of the host
+  int idles = 0;
   std::unique_ptr<Demo> demo = std::make_unique<Demo>();
 
   TimelineIo io() {
@@ -77,6 +80,13 @@ struct Harness {
       return static_cast<int>(presented.size()) != stop_after;
     };
     io.save_screenshot = [this](const FrameBuffer& frame) { screenshots.push_back(frame[0]); };
+    io.pause = [this](bool paused) { pauses.push_back(paused); };
+    io.idle = [this] {
+      ++idles;
+      const auto keys = keys_after_idle.find(idles);
+      if (keys != keys_after_idle.end())
+        waiting.insert(waiting.end(), keys->second.begin(), keys->second.end());
+    };
     return io;
   }
 
@@ -254,6 +264,55 @@ TEST(FrameLoop, HostCanEndTheTimelineAfterAPresentedFrame) {
   h.run();
   EXPECT_EQ(h.composed.size(), 12u);
   EXPECT_EQ(h.presented.size(), 12u);
+}
+
+TEST(FrameLoop, PauseComposesNothingUntilResumed) {
+  Harness plain;
+  plain.song.rows = song_of(20);
+  plain.run();
+
+  Harness h;
+  h.song.rows = song_of(20);
+  h.keys_after[3] = {kKeyPause};  // while frame 3 is on the screen
+  // Paused, a screenshot still saves the frame on the screen; p resumes.
+  h.keys_after_idle[5] = {kKeyScreenshot, kKeyPauseLetter};
+  h.run();
+  EXPECT_EQ(h.pauses, (std::vector<bool>{true, false}));
+  EXPECT_EQ(h.idles, 5);
+  EXPECT_EQ(h.screenshots, std::vector<std::uint32_t>{3});
+  // The music stood still with the pictures: the same frames at the same music times follow.
+  ASSERT_EQ(h.composed.size(), plain.composed.size());
+  for (std::size_t i = 0; i < h.composed.size(); ++i) {
+    EXPECT_EQ(h.composed[i].scene, plain.composed[i].scene) << i;
+    EXPECT_EQ(h.composed[i].t, plain.composed[i].t) << i;
+  }
+}
+
+TEST(FrameLoop, EscapeWhilePausedResumesAndEndsTheScene) {
+  Harness h;
+  h.song.rows = song_of(20);
+  h.keys_after[2] = {kKeyPause};
+  h.keys_after_idle[2] = {kKeySkipScene};
+  h.run();
+  EXPECT_EQ(h.pauses, (std::vector<bool>{true, false}));
+  EXPECT_EQ(h.of_scene(1).size(), 3u);  // the frame that read the keys is still shown
+  EXPECT_EQ(h.of_scene(2).front()->id, 4u);
+}
+
+TEST(FrameLoop, PauseKeysDoNothingForAHostWithoutPause) {
+  Harness h;
+  h.song.rows = song_of(20);
+  h.keys_after[2] = {kKeyPause, kKeyPauseLetter, kKeyPause};
+  g_harness = &h;
+  std::array<SceneEntry, kSceneCount> scenes = kTimeline;
+  for (int i = 0; i < kSceneCount; ++i)
+    scenes[static_cast<std::size_t>(i)].frame = kRecorders[static_cast<std::size_t>(i)];
+  TimelineIo io = h.io();
+  io.pause = nullptr;
+  timeline_run(*h.demo, scenes, io);
+  g_harness = nullptr;
+  EXPECT_EQ(h.idles, 0);
+  EXPECT_EQ(h.composed.back().scene, 9);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -155,6 +156,47 @@ TEST(ImsKitDevices, SdlRecordingIsTheOfflineStreamAndTheTimerMatchesWhatWasWritt
   EXPECT_LE(timer_samples, recorded);
   EXPECT_GE(timer_samples + 2 * 2048 + 1, recorded);
   std::remove(recording.c_str());
+}
+
+// Pausing stops the device and the timer with it; resuming goes on from the same time.
+void pause_and_resume(MusicDevice device, const std::string& recording) {
+  const std::string path = xm_fixture_write("ims_pause.xm", xm_fixture_build(XmFixture{}));
+  const std::unique_ptr<XmModule> module = xm_fixture_play(path, device);
+  ASSERT_NE(module, nullptr);
+  const auto size = [&recording] {
+    return recording.empty() ? 0 : std::filesystem::file_size(recording);
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  music_pause();
+  const std::uint32_t paused_at = music_timer();
+  const std::uint16_t position = music_position();
+  const auto written = size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(music_timer(), paused_at);
+  EXPECT_EQ(music_position(), position);
+  EXPECT_EQ(size(), written) << "the device still writes while paused";
+  EXPECT_GT(paused_at, 65'536u / 10);
+
+  music_resume();
+  const std::uint32_t resumed = music_timer();
+  EXPECT_GE(resumed, paused_at);
+  EXPECT_LT(resumed, paused_at + 65'536u / 10) << "the timer jumped over the pause";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::uint32_t later = music_timer();
+  EXPECT_GT(later, paused_at + 65'536u / 10) << "the timer runs again";
+  EXPECT_LT(later, paused_at + 65'536u * 6 / 10) << "the pause was not counted";
+  music_stop();
+  module_free(*module);
+  music_close();
+}
+
+TEST(ImsKitDevices, PauseStopsTheTimerAndTheOutput) {
+  const std::string recording = ::testing::TempDir() + "ims_pause.raw";
+  ASSERT_EQ(setenv("SDL_AUDIODRIVER", "disk", 1), 0);
+  ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1), 0);
+  pause_and_resume(MusicDevice::kSdlAudio, recording);
+  std::remove(recording.c_str());
+  pause_and_resume(MusicDevice::kNoSound, "");
 }
 
 TEST(ImsKitDevices, ProgramEndsCleanlyWhileTheMusicPlays) {

@@ -185,4 +185,32 @@ TEST(ImsKitPlay, ReloadingOrUploadingThePlayingModuleStopsItFirst) {
   EXPECT_EQ(render(5000), first);
 }
 
+TEST(ImsKitPlay, PlayingFromAnOrderStartsThereWithTheTimerAtZero) {
+  // Two orders of 16 rows, 2,646 samples a row: each order lasts 42,336 samples, 960 ms.
+  XmFixture fixture;
+  fixture.patterns = {{16, 0}, {16, 0}, {16, 0}};
+  fixture.orders = {0, 1, 2};
+  OfflineRun run(xm_fixture_build(fixture));
+  ASSERT_TRUE(run.ok);
+  EXPECT_EQ(module_duration_ms(*run.module), 2880);
+  struct Case {
+    int milliseconds, order;
+  };
+  for (const Case c : {Case{0, 0}, {959, 0}, {960, 1}, {1500, 1}, {2879, 2}, {2880, -1}, {-1, -1}})
+    EXPECT_EQ(module_order_at(*run.module, c.milliseconds), c.order) << c.milliseconds << " ms";
+
+  ASSERT_TRUE(module_play_from(*run.module, 2));
+  EXPECT_EQ(music_position(), 2 << 8);
+  EXPECT_EQ(music_timer(), 0u);
+  render(2646 * 5);
+  EXPECT_EQ(music_position(), 2 << 8 | 5);
+  // The same samples as order 2 reached by playing from the start.
+  const std::vector<std::int16_t> from_two = render(2646);
+  ASSERT_TRUE(module_play(*run.module));
+  render(2 * 42336 + 2646 * 5);
+  EXPECT_EQ(music_position(), 2 << 8 | 5);
+  EXPECT_EQ(render(2646), from_two);
+  EXPECT_FALSE(module_play_from(*run.module, 3)) << "past the order list";
+}
+
 }  // namespace

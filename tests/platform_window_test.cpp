@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -91,13 +92,16 @@ bool near_colour(Pixel32 seen, Pixel32 wanted, int tolerance) {
          close(pixel_blue(seen), pixel_blue(wanted));
 }
 
-void expect_bars(const Shot& shot, SDL_Window* window, int bits, const char* what) {
+// Unless fitting at any ratio, the picture is the largest whole multiple that fits the window.
+void expect_bars(const Shot& shot, SDL_Window* window, int bits, const char* what,
+                 bool fit = false) {
   ASSERT_EQ(shot.width, kScreenWidth);
   ASSERT_EQ(shot.height, kScreenHeight);
   int wx = 0, wy = 0, ww = 0, wh = 0;
   SDL_GetWindowPosition(window, &wx, &wy);
   SDL_GetWindowSize(window, &ww, &wh);
-  const double scale = std::min(ww / 640.0, wh / 480.0);
+  const double ratio = std::min(ww / 640.0, wh / 480.0);
+  const double scale = fit ? ratio : std::max(1.0, std::floor(ratio));
   // At a fractional scale the smoothing lets each edge bleed by a pixel.
   const double slack = scale == static_cast<int>(scale) ? 0.5 : 2.5;
   const Box box = lit_box(shot, wx, wy, ww, wh);
@@ -140,11 +144,48 @@ void push_key(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
   SDL_PushEvent(&event);
 }
 
-// Runs only inside the Xvfb session the next test starts.
-TEST(DisplayWindowUnderX, ShowsColourBarsAtEachDepthAndFollowsKeys) {
-  const char* shots = std::getenv(kShotsVariable);
-  if (!shots)
-    GTEST_SKIP() << "runs inside the Xvfb session of DisplayWindow.ShowsTheFrameUnderXvfb";
+int window_width(SDL_Window* window) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  return w;
+}
+
+// The window's first size: the largest whole multiple of 640 x 480 that fits the 1600 x 1200
+// screen, or the scale asked for; fitting at any ratio, the picture fills a wide window.
+void window_sizes_and_fit(const char* shots) {
+  FrameBuffer frame;
+  fill_bars(frame);
+  for (const int scale : {0, 1, 2, kScaleFit}) {
+    WindowOptions options;
+    options.scale = scale;
+    std::unique_ptr<Machine> machine = machine_create_window(options);
+    ASSERT_TRUE(machine);
+    Vbe vbe{machine.get()};
+    VideoMode* mode = vbe_set_mode(vbe, 640, 480, 32);
+    ASSERT_TRUE(mode);
+    mode->frame_buffer += present_top_offset(32);
+    Presentation presentation{mode->frame_buffer, 32, 0};
+    present_frame(presentation, frame);
+    SDL_Window* window = the_window();
+    ASSERT_TRUE(window);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const int expected = scale == 1 ? 1 : 2;
+    EXPECT_EQ(w, 640 * expected) << "scale " << scale;
+    EXPECT_EQ(h, 480 * expected) << "scale " << scale;
+    if (scale == kScaleFit) {
+      SDL_SetWindowSize(window, 960, 600);
+      const std::string wide = std::string(shots) + "/window_fit_wide.png";
+      expect_bars(screenshot(*machine, wide), window, 32, wide.c_str(), true);
+    }
+    vbe_restore_text_mode(vbe);
+  }
+}
+
+// Runs only inside the Xvfb session DisplayWindow.ShowsTheFrameUnderXvfb starts, where it is
+// registered; elsewhere it does not exist, so a test list never shows it skipped.
+void colour_bars_at_each_depth_and_keys(const char* shots) {
+  window_sizes_and_fit(shots);
   std::unique_ptr<Machine> machine = machine_create_window();
   ASSERT_TRUE(machine);
   FrameBuffer frame;
@@ -162,10 +203,26 @@ TEST(DisplayWindowUnderX, ShowsColourBarsAtEachDepthAndFollowsKeys) {
     const std::string name = std::string(shots) + "/window_" + std::to_string(bits) + ".png";
     expect_bars(screenshot(*machine, name), window, bits, name.c_str());
     if (bits == 32) {
-      // A wide window: pillars left and right, the 40-line bands scaled with the picture.
+      // A wide window: the largest whole multiple that fits, once, centred.
       SDL_SetWindowSize(window, 960, 600);
       const std::string wide = std::string(shots) + "/window_wide.png";
       expect_bars(screenshot(*machine, wide), window, bits, wide.c_str());
+      // A square one: the 640 x 400 picture in the middle of 1000 x 1000.
+      SDL_SetWindowPosition(window, 100, 100);
+      SDL_SetWindowSize(window, 1000, 1000);
+      const std::string square = std::string(shots) + "/window_square.png";
+      const Shot centred = screenshot(*machine, square);
+      expect_bars(centred, window, bits, square.c_str());
+      const Box box = lit_box(centred, 100, 100, 1000, 1000);
+      EXPECT_EQ(box.left, 100 + 180);
+      EXPECT_EQ(box.right, 100 + 180 + 640);
+      EXPECT_EQ(box.top, 100 + 300);
+      EXPECT_EQ(box.bottom, 100 + 300 + 400);
+      // Smaller than the mode: scaled down to fit rather than cut.
+      SDL_SetWindowSize(window, 480, 360);
+      const std::string small = std::string(shots) + "/window_small.png";
+      expect_bars(screenshot(*machine, small), window, bits, small.c_str(), true);
+      EXPECT_EQ(window_width(window), 480);
       // Twice the size: whole multiples stay sharp, each bar edge falls between two pixels.
       SDL_SetWindowPosition(window, 0, 32);
       SDL_SetWindowSize(window, 1280, 960);
@@ -213,8 +270,20 @@ TEST(DisplayWindowUnderX, ShowsColourBarsAtEachDepthAndFollowsKeys) {
   vbe_restore_text_mode(vbe);
 }
 
+struct DisplayWindowUnderX : testing::Test {
+  void TestBody() override { colour_bars_at_each_depth_and_keys(std::getenv(kShotsVariable)); }
+};
+
+const bool kInnerRegistered = [] {
+  if (!std::getenv(kShotsVariable)) return false;
+  testing::RegisterTest("DisplayWindowUnderX", "ShowsColourBarsAtEachDepthAndFollowsKeys",
+                        nullptr, nullptr, __FILE__, __LINE__,
+                        []() -> testing::Test* { return new DisplayWindowUnderX; });
+  return true;
+}();
+
 TEST(DisplayWindow, ShowsTheFrameUnderXvfb) {
-  if (std::getenv(kShotsVariable)) GTEST_SKIP() << "already inside the session";
+  ASSERT_FALSE(kInnerRegistered) << "the session runs only the inner half";
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
   const std::filesystem::path shots = self.parent_path() / "window_shots";
   std::filesystem::create_directories(shots);
