@@ -9,21 +9,6 @@
 
 namespace {
 
-constexpr bool caption_fits(const CaptionLayout& layout) {
-  return layout.width > 0 && layout.height > 0 && layout.x >= 0 && layout.y >= 0 &&
-         layout.x + layout.width <= kFrameWidth && layout.y + layout.height <= kFrameHeight;
-}
-
-constexpr bool strip_fits(const StripLayout& layout) {
-  return layout.rows > 0 && layout.first_row >= 0 &&
-         layout.first_row + layout.rows <= kFrameHeight && layout.wrap > 0 &&
-         layout.wrap <= layout.row_length;
-}
-
-static_assert(caption_fits(kLogoCaption) && caption_fits(kNameCaption) &&
-              caption_fits(kGreetsCaption) && caption_fits(kCreditsCaption));
-static_assert(strip_fits(kScroll1Strip) && strip_fits(kScroll2Strip) && strip_fits(kScroll3Strip));
-
 // x mod m in 0 .. m - 1 for any sign of x.
 std::int64_t wrap_index(std::int64_t x, std::int64_t m) {
   const std::int64_t r = x % m;
@@ -93,18 +78,18 @@ DIMSK_VECTOR_CLONES void strip_scroller(FrameBuffer& frame, std::span<const Pixe
   }
 }
 
-DIMSK_VECTOR_CLONES void vertical_strip(FrameBuffer& frame, std::span<const std::uint8_t> strip, std::int64_t offset) {
-  const std::size_t row_bytes = kVerticalStripColumns;
-  int row = static_cast<int>(wrap_index(offset, kVerticalStripRows));
+DIMSK_VECTOR_CLONES void vertical_strip(FrameBuffer& frame, std::span<const std::uint8_t> strip,
+                                        const VerticalStripLayout& layout, std::int64_t offset) {
+  const auto row_bytes = static_cast<std::size_t>(layout.columns);
+  int row = static_cast<int>(wrap_index(offset, layout.rows));
   for (int y = 0; y < kFrameHeight; ++y) {
     const std::size_t start = static_cast<std::size_t>(row) * row_bytes;
     if (start + row_bytes <= strip.size()) {
       const std::uint8_t* source = strip.data() + start;
       Pixel32* target = frame.data() + y * kFrameWidth;
-      for (int x = 0; x < kVerticalStripColumns; ++x)
-        target[x] = add_saturate(target[x], source[x]);
+      for (int x = 0; x < layout.columns; ++x) target[x] = add_saturate(target[x], source[x]);
     }
-    if (++row == kVerticalStripRows) row = 0;
+    if (++row == layout.rows) row = 0;
   }
 }
 

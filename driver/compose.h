@@ -4,7 +4,8 @@
 //
 // Every operation works channel by channel on blue, green and red with saturation at 0 and 255.
 // The layers do not clip against the frame: every layout below is checked at compile time to lie
-// inside it. They read only what their picture holds: rows a short picture lacks are left out.
+// inside it (each scene's header checks its own with caption_fits and strip_fits). They read only
+// what their picture holds: rows a short picture lacks are left out.
 #pragma once
 
 #include <cstdint>
@@ -36,10 +37,6 @@ constexpr bool caption_key_holds(CaptionKey key, Pixel32 p) {
   return (((p >> key.shift) & 255u) == key.value) == key.equal;
 }
 
-inline constexpr CaptionKey kKeyRedZero{16, 0, true};
-inline constexpr CaptionKey kKeyRed64{16, 64, true};
-inline constexpr CaptionKey kKeyGreenNonZero{8, 0, false};
-
 // A caption picture's geometry (one page of it, for the paged pictures), where it lies in the
 // frame and which of its pixels are left out.
 struct CaptionLayout {
@@ -50,12 +47,12 @@ struct CaptionLayout {
   CaptionKey key;
 };
 
-inline constexpr CaptionLayout kLogoCaption{100, 35, 270, 183, kKeyRedZero};
-inline constexpr CaptionLayout kNameCaption{266, 66, 187, 160, kKeyRed64};
-inline constexpr CaptionLayout kGreetsCaption{640, 54, 0, 170, kKeyGreenNonZero};
-inline constexpr CaptionLayout kCreditsCaption{640, 42, 0, 170, kKeyGreenNonZero};
+constexpr bool caption_fits(const CaptionLayout& layout) {
+  return layout.width > 0 && layout.height > 0 && layout.x >= 0 && layout.y >= 0 &&
+         layout.x + layout.width <= kFrameWidth && layout.y + layout.height <= kFrameHeight;
+}
 
-inline constexpr std::uint8_t kCaptionFullWeight = 255;  // the logo and the name are laid opaque
+inline constexpr std::uint8_t kCaptionFullWeight = 255;  // a caption laid opaque
 
 // Page `page` of a picture whose pages of layout.height rows are stacked from the top; empty when
 // the picture does not reach that page.
@@ -80,9 +77,11 @@ struct StripLayout {
   int speed;  // pixels per unit of scene time
 };
 
-inline constexpr StripLayout kScroll1Strip{32, 2096, 2095, 0, 120};
-inline constexpr StripLayout kScroll2Strip{64, 1024, 1023, 170, 140};
-inline constexpr StripLayout kScroll3Strip{64, 1024, 1023, 170, 140};
+constexpr bool strip_fits(const StripLayout& layout) {
+  return layout.rows > 0 && layout.first_row >= 0 &&
+         layout.first_row + layout.rows <= kFrameHeight && layout.wrap > 0 &&
+         layout.wrap <= layout.row_length;
+}
 
 // trunc(speed x t): how far a strip has moved at scene time t.
 std::int64_t strip_offset(int speed, float t);
@@ -91,13 +90,20 @@ std::int64_t strip_offset(int speed, float t);
 void strip_scroller(FrameBuffer& frame, std::span<const Pixel32> strip, const StripLayout& layout,
                     std::int64_t offset);
 
-// The grey strip of 8-bit intensities along the left edge, moving up by offset rows and repeating
-// after kVerticalStripRows rows: frame pixel (x, y) += byte ((y + offset) mod 720) x 48 + x.
-inline constexpr int kVerticalStripColumns = 48;
-inline constexpr int kVerticalStripRows = 720;
-inline constexpr int kVerticalStripSpeed = 80;  // rows per unit of scene time
+// A grey strip of 8-bit intensities added along the left edge of every frame row, moving up and
+// repeating after `rows` rows: frame pixel (x, y) += byte ((y + offset) mod rows) x columns + x.
+struct VerticalStripLayout {
+  int columns;  // bytes per stored row, the width shown
+  int rows;     // rows before the strip repeats
+  int speed;    // rows per unit of scene time
+};
 
-void vertical_strip(FrameBuffer& frame, std::span<const std::uint8_t> strip, std::int64_t offset);
+constexpr bool vertical_strip_fits(const VerticalStripLayout& layout) {
+  return layout.columns > 0 && layout.columns <= kFrameWidth && layout.rows > 0;
+}
+
+void vertical_strip(FrameBuffer& frame, std::span<const std::uint8_t> strip,
+                    const VerticalStripLayout& layout, std::int64_t offset);
 
 // --- Cue fade -----------------------------------------------------------------------------------
 
@@ -110,10 +116,6 @@ std::uint8_t cue_fade_weight(float age);
 // Passes that merge a rendered 3D scene with the picture under it by the depth the renderer left:
 // depths beyond a threshold are fogged or blurred toward the picture; empty entries are left
 // alone.
-
-inline constexpr std::int32_t kSkyFogDepth = 400;    // nearer surfaces keep their colour
-inline constexpr std::uint8_t kSkyFogWeight = 232;   // 232/256 of the way to the picture beyond
-inline constexpr std::int32_t kDepthBlurNear = 140;  // the blur starts behind this depth
 
 // Every depth entry back to empty, as each 3D scene leaves the buffer after its frame.
 void depth_reset(DepthBuffer& depth);

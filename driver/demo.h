@@ -4,7 +4,7 @@
 #include "core/types.h"
 #include "driver/blobs.h"
 #include "driver/pictures.h"
-#include "driver/scene_loading.h"
+#include "driver/scene3d.h"
 #include "driver/sync.h"
 #include "raytrace/raytrace.h"
 
@@ -14,8 +14,7 @@ struct Demo {
   DepthBuffer depth{};  // every entry kDepthEmpty between frames
   MusicClock clock;
   Pictures pictures;
-  // The six 3D scenes, loaded between the buffers and the pictures. A scene left null (in a test)
-  // is not drawn, so its frame shows only the picture and the 2D layers.
+  // The six 3D scenes, loaded between the buffers and the pictures.
   LoadedScenes scenes;
 
   // The sphere scenes: A (ten spheres of the intro) is built before the timeline runs, B (five

@@ -1,5 +1,5 @@
-// Scene 4 of the timeline: a swarm of 200 glowing blobs, echoed into the quadrants, over
-// "pbak.jpg".
+#include "driver/scene_blobs.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +7,6 @@
 #include "driver/blobs.h"
 #include "driver/compose.h"
 #include "driver/demo.h"
-#include "driver/scenes.h"
 
 namespace {
 

@@ -1,12 +1,10 @@
-// Scene 6 of the timeline: five equal spheres wandering around each other on white, and the
-// greeting pages fading in and out, one per cue of the music.
+#include "driver/scene_greets.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "driver/compose.h"
 #include "driver/demo.h"
-#include "driver/scenes.h"
 #include "raytrace/raytrace.h"
 
 namespace {
@@ -25,8 +23,6 @@ constexpr RayVector kGreetsEye = {0.0, 0.0, 1000.0};
 constexpr double kWanderX = 300.0;
 constexpr double kWanderY = 200.0;
 constexpr double kWanderZ = 400.0;
-
-constexpr int kGreetPages = 16;  // pages 0 to 15; later cue steps show none
 
 // Each sphere on its own loop; the first and the fourth share their depth motion.
 void greets_move_spheres(RayScene& scene, double t) {

@@ -1,10 +1,35 @@
-// Scene 3 of the timeline, over "hda.jpg": the camera and a light circling the house model, a
-// strip scrolling along the top.
-#include "driver/compose.h"
+#include "driver/scene_house.h"
+
+#include <cmath>
+
 #include "driver/demo.h"
 #include "driver/scene3d.h"
-#include "driver/scenes.h"
 #include "render/render.h"
+
+void house_move(Scene& scene, float t) {
+  constexpr double kRadius = 300.0;
+  constexpr double kHeight = -300.0;
+  constexpr double kBob = 100.0;
+  constexpr float kTargetHeight = -150.0f;
+  const double u = t;
+  const float x = single(kRadius * std::cos(u));
+  const float z = single(kRadius * std::sin(u));
+  // Written straight into the records: the target keeps its loaded x and z, the light its y.
+  if (Camera* camera = scene.camera) {
+    camera->position.x = x;
+    camera->position.y = single(kHeight - kBob * std::cos(std::sin(7.0 * u) + u));
+    camera->position.z = z;
+    camera->target.y = kTargetHeight;
+  }
+  if (!scene.omni_lights.empty()) {
+    scene.omni_lights[0]->position.x = x;
+    scene.omni_lights[0]->position.z = z;
+  }
+}
+
+std::unique_ptr<Scene> scene_house_load(DataLibrary& library) {
+  return scene_from_library(library, "hda.3ds");
+}
 
 void scene_house_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.hda);

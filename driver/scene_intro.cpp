@@ -1,14 +1,11 @@
-// Scene 1 of the timeline: "intro.jpg" dissolving in and out through the map "barnet.pcx", ten
-// ray-cast spheres seen from a camera circling below them, and the logo in the middle.
+#include "driver/scene_intro.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
 
-#include "driver/compose.h"
 #include "driver/demo.h"
-#include "driver/scene_intro.h"
-#include "driver/scenes.h"
 #include "raytrace/raytrace.h"
 #include "core/vector_clones.h"
 

@@ -1,10 +1,103 @@
-// Scene 8 of the timeline, over "sinobj.jpg": a sphere pulsating on three waves, spinning, with
-// its face normals drawn as lines; a strip scrolling across the middle.
-#include "driver/compose.h"
+#include "driver/scene_normals.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/fatal.h"
 #include "driver/demo.h"
 #include "driver/scene3d.h"
-#include "driver/scenes.h"
 #include "render/render.h"
+#include "scene/mesh.h"
+#include "scene/tds.h"
+#include "video/line.h"
+
+namespace {
+
+// Truncates toward zero, or gives false for a value no int holds: not a number, an infinity
+// (a point in the eye's plane projects there) or beyond the int range.
+bool truncate_int(float value, int& out) {
+  constexpr float kIntLimit = 2147483648.0f;  // 2^31
+  if (!(value >= -kIntLimit && value < kIntLimit)) return false;
+  out = static_cast<int>(value);
+  return true;
+}
+
+struct LineEnd {
+  int x = 0;
+  int y = 0;
+  int z = 0;
+};
+
+bool project_line_end(const Vec4& p, float focal, LineEnd& end) {
+  return truncate_int(p.x * focal / p.z + kProjectionCentreX, end.x) &&
+         truncate_int(p.y * focal / p.z + kProjectionCentreY, end.y) && truncate_int(p.z, end.z);
+}
+
+}  // namespace
+
+void sphere_deform(MeshObject& drawn, const MeshObject& rest, float t) {
+  constexpr double kDepth = 0.4;  // each wave swells or squeezes its axis by up to 40 %
+  const double u = t;
+  const std::size_t shared = std::min(drawn.vertices.size(), rest.vertices.size());
+  for (int i = 0; i < kSphereRings; ++i) {
+    const double sx = 1.0 + kDepth * std::sin(5.0 * u + 0.5 * i);
+    const double sz = 1.0 + kDepth * std::sin(2.0 * u + 0.7 * i);
+    for (int j = 0; j < kSphereRingVertices; ++j) {
+      const std::size_t k = static_cast<std::size_t>(kSphereRingVertices * i + j + kSpherePoles);
+      if (k >= shared) return;  // the rings run in vertex order: every later one is missing too
+      const double sy = 1.0 + kDepth * std::cos(4.0 * u + 0.6 * j);
+      const Vec4& p = rest.vertices[k].position;
+      Vec4& q = drawn.vertices[k].position;
+      q.x = single(p.x * sx);
+      q.y = single(p.y * sy);
+      q.z = single(p.z * sz);
+    }
+  }
+}
+
+void normals_move(Scene& scene, float t) {
+  MeshObject* sphere = scene_object(scene, 0);
+  if (!sphere) return;
+  if (const MeshObject* rest = scene_object(scene, kNormalsRestObject)) {
+    sphere_deform(*sphere, *rest, t);
+    mesh_compute_normals(*sphere);
+  }
+  const double u = t;
+  object_set_rotation(*sphere, t, single(1.2 * u), single(0.4 * u));
+}
+
+void normal_lines_draw(const MeshObject& object, float focal, FrameBuffer& frame,
+                       DepthBuffer& depth) {
+  const std::size_t count = object.vertices.size();
+  for (const Face& face : object.faces) {
+    Vec4 sum;
+    bool linked = true;
+    for (const std::int32_t index : face.index) {
+      if (index < 0 || static_cast<std::size_t>(index) >= count) {
+        linked = false;
+        break;
+      }
+      sum = vector_add(sum, object.vertices[static_cast<std::size_t>(index)].view_position);
+    }
+    if (!linked) continue;
+    const Vec4 centre{sum.x / 3.0f, sum.y / 3.0f, sum.z / 3.0f, 0.0f};
+    const Vec4 tip = vector_sub(centre, vector_scale(face.view_normal, kNormalLineLength));
+    LineEnd from, to;
+    if (!project_line_end(centre, focal, from) || !project_line_end(tip, focal, to)) continue;
+    draw_line_depth(from.x, from.y, from.z, to.x, to.y, to.z, kNormalLineColour, frame, depth);
+  }
+}
+
+std::unique_ptr<Scene> scene_normals_load(DataLibrary& library) {
+  std::unique_ptr<Scene> scene = scene_from_library(library, "normal.3ds");
+  scene_load_from_library(*scene, "normal.3ds", library);
+  // A file without a mesh would leave no rest copy to hide (and nothing for the scene to deform).
+  if (scene->objects.size() <= kNormalsRestObject) {
+    fatal_error_text("The .3ds file \"normal.3ds\" holds no mesh.\n");
+  }
+  scene->objects[kNormalsRestObject]->flags &= static_cast<std::uint8_t>(~kObjectVisible);
+  return scene;
+}
 
 void scene_normals_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.sinobj);

@@ -1,10 +1,16 @@
-// Scene 2 of the timeline, over "skyb.jpg": the sky model turning, its far parts fogged toward
-// the picture, the name caption on top.
-#include "driver/compose.h"
+#include "driver/scene_sky.h"
+
 #include "driver/demo.h"
 #include "driver/scene3d.h"
-#include "driver/scenes.h"
 #include "render/render.h"
+
+void sky_move(Scene& scene, float t) {
+  if (MeshObject* island = scene_object(scene, 0)) object_set_rotation(*island, 0.0f, t, 0.0f);
+}
+
+std::unique_ptr<Scene> scene_sky_load(DataLibrary& library) {
+  return scene_from_library(library, "skyb.3ds");
+}
 
 void scene_sky_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.skyb);

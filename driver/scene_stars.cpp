@@ -1,23 +1,32 @@
-// Scene 7 of the timeline, over "bar.jpg": a grey strip moving up the left edge, the stars model
-// playing its keyframes, and the credit pages fading in on the cues of the list the greetings
-// scene started.
-#include "driver/compose.h"
+#include "driver/scene_stars.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "driver/demo.h"
 #include "driver/scene3d.h"
-#include "driver/scenes.h"
 #include "render/render.h"
+#include "scene/keyframe.h"
 
-namespace {
+void stars_animate(Scene& scene, float t) {
+  // Clamped before the conversion so that no scene time, however long, overflows the frame.
+  const double frame = std::min(kStarsFramesPerUnit * static_cast<double>(t),
+                                static_cast<double>(std::numeric_limits<std::int32_t>::max()));
+  scene_set_frame(scene, static_cast<std::int32_t>(frame));
+  if (scene.camera) camera_animate(*scene.camera, scene.frame);
+  for (const auto& object : scene.objects) object_animate(*object, scene.frame);
+}
 
-constexpr int kCreditPages = 3;
-
-}  // namespace
+std::unique_ptr<Scene> scene_stars_load(DataLibrary& library) {
+  return scene_from_library(library, "stars.3ds");
+}
 
 void scene_stars_begin(Demo& demo) { demo.credit_page = 0; }
 
 void scene_stars_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.bar);
-  vertical_strip(demo.frame, demo.pictures.kina, strip_offset(kVerticalStripSpeed, t));
+  vertical_strip(demo.frame, demo.pictures.kina, kKinaStrip, strip_offset(kKinaStrip.speed, t));
   if (Scene* stars = demo.scenes.stars.get()) {
     stars_animate(*stars, t);
     scene_render(*stars, demo.frame, demo.depth);

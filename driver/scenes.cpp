@@ -13,3 +13,12 @@ const std::array<SceneEntry, kSceneCount> kTimeline = {{
     {nullptr, scene_normals_frame, 16},
     {scene_torus_begin, scene_torus_frame, 159, 17, 52},
 }};
+
+void scenes_load(LoadedScenes& scenes, DataLibrary& library) {
+  scenes.sky = scene_sky_load(library);
+  scenes.house = scene_house_load(library);
+  scenes.depth = scene_depth_load(library);
+  scenes.stars = scene_stars_load(library);
+  scenes.normals = scene_normals_load(library);
+  scenes.torus = scene_torus_load(library);
+}

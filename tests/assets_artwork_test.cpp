@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/compose.h"
+#include "driver/scenes.h"
 #include "image/jpeg.h"
 #include "image/library.h"
 #include "image/pcx.h"
@@ -193,10 +194,10 @@ TEST_F(ArtworkLibrary, KeysLeaveOutExactlyWhatThePainterHid) {
     int page_rows;  // the whole height for a single caption
   };
   const Case cases[] = {
-      {"logo.pcx", caption_logo(), kKeyRedZero, 1, kLogoCaption.height},
-      {"name.pcx", caption_name(), kKeyRed64, 1, kNameCaption.height},
-      {"greets.pcx", pages_greets(), kKeyGreenNonZero, kGreetPages, kGreetsCaption.height},
-      {"credits.pcx", pages_credits(), kKeyGreenNonZero, kCreditPages, kCreditsCaption.height},
+      {"logo.pcx", caption_logo(), kLogoCaption.key, 1, kLogoCaption.height},
+      {"name.pcx", caption_name(), kNameCaption.key, 1, kNameCaption.height},
+      {"greets.pcx", pages_greets(), kGreetsCaption.key, kGreetPages, kGreetsCaption.height},
+      {"credits.pcx", pages_credits(), kCreditsCaption.key, kCreditPages, kCreditsCaption.height},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -287,7 +288,7 @@ TEST_F(ArtworkLibrary, StripsRepeatWithoutASeam) {
     }
   }
   SCOPED_TRACE("kina.pcx");
-  expect_seamless(turned, kKinaHeight, kKinaWidth, kVerticalStripRows);
+  expect_seamless(turned, kKinaHeight, kKinaWidth, kKinaStrip.rows);
 }
 
 // The opening's map: a dawn that breaks at the sun on the horizon and ends in the far corners.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/compose.h"
+#include "driver/scenes.h"
 
 namespace {
 
@@ -208,14 +209,14 @@ TEST_F(ComposeFrame, StripAddsWithSaturationAndMovesWithSceneTime) {
 TEST_F(ComposeFrame, VerticalStripLightsTheLeftColumnsAndRepeatsAfter720Rows) {
   // 750 rows of 48 bytes; rows 720 and beyond hold a marker that must never appear.
   std::vector<std::uint8_t> kina(36000, 250);
-  for (int row = 0; row < kVerticalStripRows; ++row) {
-    for (int x = 0; x < kVerticalStripColumns; ++x) {
-      kina[row * kVerticalStripColumns + x] = static_cast<std::uint8_t>((row * 7 + x) % 200);
+  for (int row = 0; row < kKinaStrip.rows; ++row) {
+    for (int x = 0; x < kKinaStrip.columns; ++x) {
+      kina[row * kKinaStrip.columns + x] = static_cast<std::uint8_t>((row * 7 + x) % 200);
     }
   }
   for (std::int64_t offset : {std::int64_t{0}, std::int64_t{500}, std::int64_t{720 + 13}}) {
     std::fill(frame->begin(), frame->end(), pixel_rgb(10, 20, 30));
-    vertical_strip(*frame, kina, offset);
+    vertical_strip(*frame, kina, kKinaStrip, offset);
     for (int y = 0; y < kFrameHeight; ++y) {
       for (int x : {0, 47}) {
         const std::uint8_t v = kina[((y + offset) % 720) * 48 + x];

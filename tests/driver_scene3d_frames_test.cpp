@@ -10,7 +10,7 @@
 
 #include "driver/compose.h"
 #include "driver/pictures.h"
-#include "driver/scene3d.h"
+#include "driver/scenes.h"
 #include "tests/capture_shot.h"
 
 #ifdef DIMSK_CAPTURE_BIN
@@ -41,7 +41,7 @@ const Moment kMoments[] = {
      [](int, int y) { return rows(y, kScroll2Strip.first_row, kScroll2Strip.rows); }},
     {"1.4", 7, &Pictures::bar,
      [](int x, int y) {
-       return x < kVerticalStripColumns || rows(y, kCreditsCaption.y, kCreditsCaption.height);
+       return x < kKinaStrip.columns || rows(y, kCreditsCaption.y, kCreditsCaption.height);
      }},
     {"1.6", 8, &Pictures::sinobj,
      [](int, int y) { return rows(y, kScroll3Strip.first_row, kScroll3Strip.rows); }},

@@ -9,7 +9,7 @@
 
 #include "driver/compose.h"
 #include "driver/demo.h"
-#include "driver/scene3d.h"
+#include "driver/scenes.h"
 #include "driver/scenes.h"
 #include "scene/keyframe.h"
 #include "scene/mesh.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driver/compose.h"
+#include "driver/scenes.h"
 #include "driver/pictures.h"
 #include "tests/capture_shot.h"
 
@@ -185,12 +186,12 @@ TEST_F(SceneFrames, VerticalStripLightsTheLeftEdge) {
   const Shot& s = shot(moment_of_scene(7));
   const auto& kina = pictures_->kina;
   int found = -1;
-  for (int o = 0; found < 0 && o < kVerticalStripRows; ++o) {
+  for (int o = 0; found < 0 && o < kKinaStrip.rows; ++o) {
     bool fits = true;
     for (int y = 0; fits && y < kFrameHeight; ++y) {
       if (y >= kCreditsCaption.y && y < kCreditsCaption.y + kCreditsCaption.height) continue;
-      for (int x = 0; fits && x < kVerticalStripColumns; ++x) {
-        const int v = kina[((y + o) % kVerticalStripRows) * kVerticalStripColumns + x];
+      for (int x = 0; fits && x < kKinaStrip.columns; ++x) {
+        const int v = kina[((y + o) % kKinaStrip.rows) * kKinaStrip.columns + x];
         const Pixel32 seen = s.frame_pixel(x, y);
         for (int shift : {0, 8, 16}) fits = fits && int((seen >> shift) & 255) >= v;
       }

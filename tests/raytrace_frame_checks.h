@@ -12,6 +12,7 @@
 
 #include "core/types.h"
 #include "driver/compose.h"
+#include "driver/scenes.h"
 #include "driver/demo.h"
 #include "driver/pictures.h"
 #include "raytrace/raytrace.h"

@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "driver/scene_loading.h"
+#include "driver/scenes.h"
 #include "scene/scene.h"
 #include "scene/tds.h"
 #include "tests/assets_models_assimp.h"

@@ -196,14 +196,14 @@ KeyedPicture pages_greets() {
   constexpr const char* kFace = "DejaVuSans-Bold.ttf";
   constexpr int kPad = 3, kLargest = 40;
   constexpr float kTracking = 1.0f;
-  constexpr int kNameRows = kGreetPageRows - kLabelRows;
+  constexpr int kNameRows = kGreetsCaption.height - kLabelRows;
   int size = kLargest;
   for (int page = 0; page < kGreetPages; ++page) {
     size = std::min(size, font_fit(kFace, greet_group(page), kWidth - 40, kNameRows, kPad, kLargest, kTracking));
   }
   const Mask label = fitted_text("DejaVuSansCondensed-Bold.ttf", "GREETINGS TO", kWidth, kLabelRows, 1, 15, 4.0f);
   for (int page = 0; page < kGreetPages; ++page) {
-    const int top = page * kGreetPageRows;
+    const int top = page * kGreetsCaption.height;
     paint_letters(pages, label, top + 1, label_style);
     paint_letters(pages, centred_text(kFace, size, greet_group(page), kWidth, kNameRows, kPad, kTracking),
                   top + kLabelRows - 1, style);
@@ -213,7 +213,8 @@ KeyedPicture pages_greets() {
 
 KeyedPicture pages_credits() {
   constexpr int kWidth = 640;
-  KeyedPicture pages = keyed_create(kWidth, kCreditPages * kCreditPageRows, pixel_rgb(255, 255, 255));
+  KeyedPicture pages =
+      keyed_create(kWidth, kCreditPages * kCreditsCaption.height, pixel_rgb(255, 255, 255));
   // The credits lie over a dark sky at half strength at most: bright fills and a mid-tone outline,
   // since a dark one would vanish there.
   const LetterStyle role_style = page_style(1, 0x600060, 0xFF00C0, 0xFF0070);
@@ -221,11 +222,11 @@ KeyedPicture pages_credits() {
   constexpr int kRoleRows = 15;
   for (int page = 0; page < kCreditPages; ++page) {
     const CreditPage& credit = kCredits[static_cast<std::size_t>(page)];
-    const int top = page * kCreditPageRows;
+    const int top = page * kCreditsCaption.height;
     paint_letters(pages, fitted_text("DejaVuSansCondensed-Bold.ttf", credit.role, kWidth, kRoleRows, 1, 14, 4.0f),
                   top, role_style);
     paint_letters(pages, fitted_text("DejaVuSans-Bold.ttf", credit.names, kWidth - 40,
-                                      kCreditPageRows - kRoleRows, 2, 26, 0.5f),
+                                      kCreditsCaption.height - kRoleRows, 2, 26, 0.5f),
                   top + kRoleRows, names_style);
   }
   return pages;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/types.h"
+#include "driver/scene_greets.h"
+#include "driver/scene_stars.h"
 
 struct KeyedPicture {
   int width = 0;
@@ -23,11 +25,9 @@ KeyedPicture caption_name();
 
 // 640 x 1000: sixteen pages of 640 x 54 from the top, one greeted group each. Pixels with green
 // other than 0 are left out; the letters all have green 0. Few colours: stored 8-bit paletted.
-inline constexpr int kGreetPages = 16;
-inline constexpr int kGreetPageRows = 54;
+// The pages are those the greetings scene shows (kGreetPages of kGreetsCaption).
 KeyedPicture pages_greets();
 
-// 640 x 126: three pages of 640 x 42 (code, graphics, music), keyed like the greetings.
-inline constexpr int kCreditPages = 3;
-inline constexpr int kCreditPageRows = 42;
+// 640 x 126: three pages of 640 x 42 (code, graphics, music), keyed like the greetings; those the
+// stars scene shows (kCreditPages of kCreditsCaption).
 KeyedPicture pages_credits();
