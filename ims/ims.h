@@ -1,5 +1,6 @@
 // The music kit: sound-device set-up, XM loading and playing, the playing position and timer.
-// Plays on libxmp and outputs through SDL audio; the driver sees only these records and calls.
+// Plays on libxmp and outputs through SDL audio, or through its host's output (a browser's); the
+// driver sees only these records and calls.
 //
 // Supports 16-bit stereo mixing at 4,000 to 49,170 Hz. Reverb, chorus and surround do not exist
 // here: music_init refuses a configuration that asks for them, or for 8-bit or mono output.
@@ -23,6 +24,7 @@ enum class MusicDevice : std::uint8_t {
   kSdlAudio,
   kNoSound,  // no output; the music's clock still runs in real time
   kOffline,  // time advances only when the host renders the next slice (capture, tests)
+  kHost,     // the host mixes ahead for its own output and reports what that output consumed
 };
 
 struct MusicConfig {
@@ -103,7 +105,8 @@ void music_close();
 
 // Pausing stops the device (a real output is closed, so nothing is heard or written while paused)
 // and with it the timer, which counts played samples; resuming goes on from the same sample.
-// Neither does anything unless the music plays; the offline device keeps the host's pace.
+// Neither does anything unless the music plays; the offline and host-fed devices keep the host's
+// pace.
 void music_pause();
 void music_resume();
 
@@ -113,3 +116,12 @@ void music_resume();
 // its own start time. The same module and calls give the same bytes on every run. Writes silence
 // when the offline device is not playing. An odd last element is left silent.
 void music_offline_render(std::span<std::int16_t> interleaved_stereo);
+
+// The host-fed device (a browser's audio output, which cannot call into the kit as it plays):
+// the host mixes the next samples as its output needs them, exactly as music_offline_render does
+// for the offline device, and reports how many stereo samples the output has consumed and how
+// many nanoseconds ago that was. Position and timer follow the reports, running on in real time
+// for at most one chunk (the buffer setting) past the last one, and never back.
+void music_host_render(std::span<std::int16_t> interleaved_stereo);
+std::uint64_t music_host_rendered();  // stereo samples mixed since module_play
+void music_host_consumed(std::uint64_t samples, std::int64_t age_ns);

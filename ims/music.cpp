@@ -1,6 +1,5 @@
 // The kit's state and its operations: device set-up, starting and stopping the player, and the
 // audible position and timer.
-#include <SDL.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "ims/ims.h"
 #include "ims/mixer.h"
 #include "ims/module.h"
+#include "ims/output.h"
 #include "ims/setup_screen.h"
 #include "ims/tick_log.h"
 
@@ -36,8 +36,6 @@ struct Kit {
   MusicDevice device = MusicDevice::kNoSound;
   std::uint32_t rate = kDefaultRate;
   std::uint32_t chunk = 0;  // stereo samples per device request
-  bool sdl_audio = false;   // the SDL audio subsystem is ours to quit
-  SDL_AudioDeviceID sdl_device = 0;
   int sdl_output = -1;          // the output opened, by index, or
   std::string sdl_output_name;  // by name
   std::string failure;          // why music_init last failed
@@ -69,11 +67,8 @@ void device_fill(Kit& k, std::span<std::int16_t> interleaved_stereo) {
   mixer_render(k.mixer, interleaved_stereo);
 }
 
-void sdl_callback(void* userdata, Uint8* stream, int length) {
-  Kit& k = *static_cast<Kit*>(userdata);
-  std::span<std::int16_t> out(reinterpret_cast<std::int16_t*>(stream),
-                              static_cast<std::size_t>(length) / sizeof(std::int16_t));
-  device_fill(k, out);
+void output_callback(void* user, std::span<std::int16_t> interleaved_stereo) {
+  device_fill(*static_cast<Kit*>(user), interleaved_stereo);
 }
 
 // Asks for chunks at the pace a sound card would, and throws them away.
@@ -101,57 +96,9 @@ bool config_supported(const MusicConfig& c) {
          !c.reverb && !c.chorus && !c.surround;
 }
 
-bool sdl_audio_start(Kit& k) {
-  if (k.sdl_audio) return true;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    k.failure = std::string("SDL audio: ") + SDL_GetError();
-    return false;
-  }
-  k.sdl_audio = true;
-  return true;
-}
-
-void sdl_audio_quit(Kit& k) {
-  if (k.sdl_device != 0) SDL_CloseAudioDevice(k.sdl_device);
-  k.sdl_device = 0;
-  if (k.sdl_audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  k.sdl_audio = false;
-}
-
-std::vector<std::string> sdl_output_names() {
-  std::vector<std::string> names;
-  const int count = SDL_GetNumAudioDevices(0);
-  for (int i = 0; i < count; ++i) {
-    const char* name = SDL_GetAudioDeviceName(i, 0);
-    names.emplace_back(name != nullptr ? name : "?");
-  }
-  return names;
-}
-
 bool sdl_device_open(Kit& k) {
-  if (!sdl_audio_start(k)) return false;
-  const char* name = !k.sdl_output_name.empty() ? k.sdl_output_name.c_str()
-                     : k.sdl_output >= 0        ? SDL_GetAudioDeviceName(k.sdl_output, 0)
-                                                : nullptr;
-  if (k.sdl_output >= 0 && name == nullptr) return false;
-  SDL_AudioSpec want{};
-  want.freq = static_cast<int>(k.rate);
-  want.format = AUDIO_S16SYS;
-  want.channels = 2;
-  want.samples = static_cast<Uint16>(k.chunk);
-  want.callback = sdl_callback;
-  want.userdata = &k;
-  SDL_AudioSpec have{};
-  // No changes allowed: SDL converts if the hardware differs, so the mixer's samples are the
-  // device's samples and the clock counts them one for one.
-  k.sdl_device = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
-  if (k.sdl_device == 0) {
-    k.failure = std::string("sound output ") + (name ? "\"" + std::string(name) + "\"" : "") +
-                (name ? " " : "") + "cannot be opened: " + SDL_GetError();
-    return false;
-  }
-  k.chunk = have.samples;
-  return true;
+  return output_open(k.sdl_output_name, k.sdl_output, k.rate, k.chunk, output_callback, &k,
+                     k.failure);
 }
 
 // Picks the device: the host's, the user's on the set-up screen, or SDL's default output.
@@ -162,8 +109,8 @@ bool device_choose(Kit& k, const MusicConfig& config, int& sdl_output) {
   if (k.device != MusicDevice::kDefault) return true;
   k.device = MusicDevice::kSdlAudio;
   if (!config.setup_screen || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return true;
-  const bool sdl = sdl_audio_start(k);
-  SetupScreen screen = setup_screen_create(sdl, sdl ? sdl_output_names() : std::vector<std::string>{});
+  const bool sdl = output_start(k.failure);
+  SetupScreen screen = setup_screen_create(sdl, sdl ? output_names() : std::vector<std::string>{});
   if (setup_screen_ask(screen) != SetupAction::kStart) return false;
   const SetupEntry& entry = screen.entries[static_cast<std::size_t>(screen.selected)];
   k.device = entry.device;
@@ -220,19 +167,19 @@ int music_init(const MusicConfig& config) {
   k.rate = static_cast<std::uint32_t>(config.mixing_rate);
   k.chunk = chunk_for(config.buffer_setting);
   if (!device_choose(k, config, k.sdl_output)) {
-    sdl_audio_quit(k);
+    output_quit();
     return 0;
   }
   k.sdl_output_name = config.sdl_output_name;
   if (k.device == MusicDevice::kSdlAudio && !sdl_device_open(k)) {
-    sdl_audio_quit(k);
+    output_quit();
     if (config.device != MusicDevice::kDefault) return 0;
     // Nothing to play on: the music still keeps time, so the pictures still follow it.
     std::fputs("no sound output; playing silently\n", stderr);
     k.device = MusicDevice::kNoSound;
     k.failure.clear();
   }
-  if (k.device != MusicDevice::kSdlAudio) sdl_audio_quit(k);
+  if (k.device != MusicDevice::kSdlAudio) output_quit();
   k.ready = true;
   return 1;
 }
@@ -248,10 +195,10 @@ const char* music_failure() { return kit().failure.c_str(); }
 
 std::vector<std::string> music_output_names() {
   Kit& k = kit();
-  const bool ours = !k.sdl_audio;
-  if (!sdl_audio_start(k)) return {};
-  std::vector<std::string> names = sdl_output_names();
-  if (ours) sdl_audio_quit(k);
+  const bool ours = !output_started();
+  if (!output_start(k.failure)) return {};
+  std::vector<std::string> names = output_names();
+  if (ours) output_quit();
   return names;
 }
 
@@ -288,7 +235,7 @@ int module_play_from(XmModule& module, int order) {
   k.playing.store(true, std::memory_order_release);
   switch (k.device) {
     case MusicDevice::kSdlAudio:
-      SDL_PauseAudioDevice(k.sdl_device, 0);
+      output_resume();
       break;
     case MusicDevice::kNoSound:
       k.silent_buffer.assign(static_cast<std::size_t>(k.chunk) * 2, 0);
@@ -296,15 +243,19 @@ int module_play_from(XmModule& module, int order) {
       k.silent_thread = std::thread(silent_device_run, std::ref(k));
       break;
     case MusicDevice::kOffline:
+    case MusicDevice::kHost:
     case MusicDevice::kDefault:
       break;
   }
   return 1;
 }
 
-void music_offline_render(std::span<std::int16_t> interleaved_stereo) {
+namespace {
+
+// The mix of a device that the host drives, offline or fed.
+void host_driven_render(MusicDevice device, std::span<std::int16_t> interleaved_stereo) {
   Kit& k = kit();
-  if (!k.playing.load(std::memory_order_acquire) || k.device != MusicDevice::kOffline) {
+  if (!k.playing.load(std::memory_order_acquire) || k.device != device) {
     std::fill(interleaved_stereo.begin(), interleaved_stereo.end(), std::int16_t{0});
     return;
   }
@@ -312,6 +263,29 @@ void music_offline_render(std::span<std::int16_t> interleaved_stereo) {
   if (interleaved_stereo.size() % 2 != 0) interleaved_stereo.back() = 0;
   mixer_render(k.mixer, interleaved_stereo);
   mixer_prefetch(k.mixer);
+}
+
+}  // namespace
+
+void music_offline_render(std::span<std::int16_t> interleaved_stereo) {
+  host_driven_render(MusicDevice::kOffline, interleaved_stereo);
+}
+
+void music_host_render(std::span<std::int16_t> interleaved_stereo) {
+  host_driven_render(MusicDevice::kHost, interleaved_stereo);
+}
+
+std::uint64_t music_host_rendered() {
+  return kit().mixer.rendered.load(std::memory_order_acquire);
+}
+
+void music_host_consumed(std::uint64_t samples, std::int64_t age_ns) {
+  Kit& k = kit();
+  if (!k.playing.load(std::memory_order_acquire) || k.device != MusicDevice::kHost) return;
+  // As though the output had asked for the chunk after them: the clock then runs on from the
+  // report in real time, for one chunk at most, as it does between a pulled device's requests.
+  device_clock_request(k.clock, samples + k.chunk,
+                       steady_now_ns() - std::max<std::int64_t>(age_ns, 0));
 }
 
 std::uint16_t music_position() {
@@ -330,13 +304,12 @@ void music_pause() {
   Kit& k = kit();
   if (!k.playing.load(std::memory_order_acquire) || k.paused.load(std::memory_order_acquire))
     return;
-  if (k.device == MusicDevice::kOffline) return;
+  if (k.device == MusicDevice::kOffline || k.device == MusicDevice::kHost) return;
   k.frozen_played.store(kit_played(k), std::memory_order_relaxed);
   k.paused.store(true, std::memory_order_release);
   if (k.device == MusicDevice::kSdlAudio) {
     // A paused SDL device still plays silence; closed, it holds the output no longer.
-    SDL_CloseAudioDevice(k.sdl_device);
-    k.sdl_device = 0;
+    output_close();
   } else {
     k.silent_run.store(false, std::memory_order_release);
     if (k.silent_thread.joinable()) k.silent_thread.join();
@@ -349,7 +322,7 @@ void music_resume() {
     return;
   if (k.device == MusicDevice::kSdlAudio && !sdl_device_open(k)) {
     std::fprintf(stderr, "%s; playing silently\n", k.failure.c_str());
-    sdl_audio_quit(k);
+    output_quit();
     k.device = MusicDevice::kNoSound;
   }
   // The clock goes on from the sample where it stopped, as though the device had just asked for
@@ -358,7 +331,7 @@ void music_resume() {
                        steady_now_ns());
   k.paused.store(false, std::memory_order_release);
   if (k.device == MusicDevice::kSdlAudio) {
-    SDL_PauseAudioDevice(k.sdl_device, 0);
+    output_resume();
   } else {
     k.silent_buffer.assign(static_cast<std::size_t>(k.chunk) * 2, 0);
     k.silent_run.store(true, std::memory_order_release);
@@ -373,17 +346,14 @@ void music_stop() {
   k.paused.store(false, std::memory_order_release);
   switch (k.device) {
     case MusicDevice::kSdlAudio:
-      if (k.sdl_device == 0) break;
-      // Locking waits for a callback in progress; once paused, none starts again.
-      SDL_LockAudioDevice(k.sdl_device);
-      SDL_PauseAudioDevice(k.sdl_device, 1);
-      SDL_UnlockAudioDevice(k.sdl_device);
+      output_pause();
       break;
     case MusicDevice::kNoSound:
       k.silent_run.store(false, std::memory_order_release);
       if (k.silent_thread.joinable()) k.silent_thread.join();
       break;
     case MusicDevice::kOffline:
+    case MusicDevice::kHost:
     case MusicDevice::kDefault:
       break;
   }
@@ -400,7 +370,7 @@ void music_stop() {
 void music_close() {
   Kit& k = kit();
   music_stop();
-  sdl_audio_quit(k);
+  output_quit();
   k.ready = false;
 }
 

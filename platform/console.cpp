@@ -1,14 +1,14 @@
 #include "platform/console.h"
 
-#include <SDL.h>
-
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "platform/display.h"
 #include "platform/machine.h"
 
 namespace {
-constexpr Uint32 kKeyPollMilliseconds = 10;
+constexpr std::chrono::milliseconds kKeyPoll{10};
 }
 
 void console_push_keys(Console& console, std::string_view keys) {
@@ -35,7 +35,7 @@ std::uint8_t console_read_key(Machine& machine) {
   // nothing to wait for and answers 0.
   while (console.keys.empty() && !console.closed && machine.window) {
     display_pump(machine);
-    if (console.keys.empty() && !console.closed) SDL_Delay(kKeyPollMilliseconds);
+    if (console.keys.empty() && !console.closed) std::this_thread::sleep_for(kKeyPoll);
   }
   if (console.keys.empty()) {
     if (!console.closed) return 0;

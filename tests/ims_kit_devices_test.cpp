@@ -118,6 +118,42 @@ std::vector<std::int16_t> offline_samples(const std::string& path, std::size_t s
   return out;
 }
 
+// The host-fed device: the host mixes ahead of its output and tells the kit what was consumed.
+TEST(ImsKitDevices, HostFedDeviceIsTheOfflineStreamTimedByWhatTheOutputConsumed) {
+  const std::string path = xm_fixture_write("ims_host.xm", xm_fixture_build(XmFixture{}));
+  constexpr std::size_t kMixed = 20'000;
+  const std::vector<std::int16_t> offline = offline_samples(path, kMixed);
+  const std::unique_ptr<XmModule> module = xm_fixture_play(path, MusicDevice::kHost);
+  ASSERT_NE(module, nullptr);
+  std::vector<std::int16_t> mixed(kMixed * 2);
+  music_host_render(std::span(mixed).first(4'000));
+  music_host_render(std::span(mixed).subspan(4'000));
+  EXPECT_EQ(mixed, offline) << "the same mix as the offline device, however it is sliced";
+  EXPECT_EQ(music_host_rendered(), kMixed);
+  EXPECT_EQ(music_timer(), 0u) << "mixed ahead is not heard";
+
+  const auto samples_of = [](std::uint32_t timer) { return timer * 44'100ull / 65'536; };
+  constexpr std::uint64_t kChunk = 2'048;  // the default buffer setting of 8192 bytes
+  music_host_consumed(9'000, 0);
+  EXPECT_NEAR(static_cast<double>(samples_of(music_timer())), 9'000.0, 400.0);
+  const std::uint64_t row_in_song = 9'000 / kTickSamples / 3;  // the fixture's speed is 3
+  const std::uint16_t position = music_position();
+  EXPECT_NEAR(static_cast<double>((position >> 8) * 16 + (position & 0xFF)),
+              static_cast<double>(row_in_song), 1.0);
+  // An output that stopped reporting (a starved queue) is held one chunk on.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_NEAR(static_cast<double>(samples_of(music_timer())), 9'000.0 + kChunk, 1.0);
+  // A report of long ago counts its age; a stale one never takes the clock back.
+  music_host_consumed(12'000, 20'000'000);
+  EXPECT_NEAR(static_cast<double>(samples_of(music_timer())), 12'000.0 + 882.0, 400.0);
+  const std::uint32_t before = music_timer();
+  music_host_consumed(1'000, 0);
+  EXPECT_GE(music_timer(), before);
+  music_stop();
+  module_free(*module);
+  music_close();
+}
+
 TEST(ImsKitDevices, SdlRecordingIsTheOfflineStreamAndTheTimerMatchesWhatWasWritten) {
   // SDL's disk output writes exactly the samples the device consumed.
   const std::string path = xm_fixture_write("ims_disk.xm", xm_fixture_build(XmFixture{}));
