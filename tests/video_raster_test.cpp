@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/reference_raster.h"
 #include "tests/video_raster_guard.h"
 
 namespace {
@@ -412,6 +413,84 @@ TEST(Raster, VerticesOutsideTheFrameNeverWriteOutsideTheBuffers) {
   }
   // The first case crosses the frame: what lies inside is still drawn.
   EXPECT_NE(buffers->frame[200 * kFrameWidth + 320], 0u);
+}
+
+// Every filler against the plain scan conversion, over many triangles drawn one after another
+// into the same buffers (so the depth tests meet earlier depths): big and tiny ones, vertices on
+// pixel centres and half pixels, flat tops and bottoms, slivers, middle vertices on the long edge,
+// depths and texture coordinates of either sign, and vertices far outside the frame. Every pixel
+// and every depth must be the same.
+TEST(Raster, FillersDrawWhatThePlainScanConversionDraws) {
+  std::mt19937 random(2024);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::uniform_int_distribution<int> kind(0, 7);
+  const auto coordinate = [&](float size) {
+    switch (kind(random)) {
+      case 0: return std::floor(unit(random) * size);          // on a pixel centre
+      case 1: return std::floor(unit(random) * size) + 0.5f;   // half way between
+      case 2: return unit(random) * (size + 400.0f) - 200.0f;  // outside now and then
+      default: return unit(random) * size;
+    }
+  };
+  std::vector<Pixel32> texels(kTexturePixels);
+  for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<Pixel32>(i * 2654435761u);
+  const Texture texture(texels.data(), kTexturePixels);
+  const auto random_triangle = [&] {
+    Triangle t;
+    const float size = unit(random) < 0.5f ? 6.0f : 1.0f;  // tiny ones near a random spot
+    const float cx = unit(random) * kFrameWidth, cy = unit(random) * kFrameHeight;
+    const bool tiny = unit(random) < 0.6f;
+    for (ScreenVertex& v : t) {
+      v.x = tiny ? cx + coordinate(size) : coordinate(kFrameWidth);
+      v.y = tiny ? cy + coordinate(size) : coordinate(kFrameHeight);
+      if (!tiny || unit(random) < 0.2f) v.x = std::clamp(v.x, -300.0f, 940.0f);
+      v.z = unit(random) * 3000.0f - 100.0f;
+      v.u = unit(random) * 1200.0f - 600.0f;
+      v.v = unit(random) * 1200.0f - 600.0f;
+    }
+    switch (kind(random)) {
+      case 0: t[1].y = t[0].y; break;  // a flat side
+      case 1:                           // the middle vertex on the long edge
+        t[1].x = (t[0].x + t[2].x) / 2;
+        t[1].y = (t[0].y + t[2].y) / 2;
+        break;
+      case 2:  // a sliver
+        t[2] = t[0];
+        t[2].x += 0.01f;
+        break;
+      default: break;
+    }
+    return t;
+  };
+  const reference::Fill fills[] = {reference::Fill::kFlat, reference::Fill::kFlatDepth,
+                                   reference::Fill::kTextured, reference::Fill::kAdditive};
+  Canvas engine, plain;
+  for (const reference::Fill fill : fills) {
+    engine.clear();
+    plain.clear();
+    for (int n = 0; n < 4000; ++n) {
+      const Triangle t = random_triangle();
+      const Pixel32 colour = static_cast<Pixel32>(random());
+      switch (fill) {
+        case reference::Fill::kFlat: fill_flat(t[0], t[1], t[2], colour, *engine.frame); break;
+        case reference::Fill::kFlatDepth:
+          fill_flat_depth(t[0], t[1], t[2], colour, *engine.frame, *engine.depth);
+          break;
+        case reference::Fill::kTextured:
+          fill_textured_depth(t[0], t[1], t[2], texture, *engine.frame, *engine.depth);
+          break;
+        case reference::Fill::kAdditive:
+          fill_additive(t[0], t[1], t[2], colour & 0x3F3F3F3Fu, *engine.frame);
+          break;
+      }
+      reference::triangle(fill, {*plain.frame, *plain.depth}, t[0], t[1], t[2],
+                          fill == reference::Fill::kAdditive ? colour & 0x3F3F3F3Fu : colour,
+                          texels.data());
+      if (n % 100 != 99) continue;
+      ASSERT_EQ(*engine.frame, *plain.frame) << "filler " << static_cast<int>(fill) << " at " << n;
+      ASSERT_EQ(*engine.depth, *plain.depth) << "filler " << static_cast<int>(fill) << " at " << n;
+    }
+  }
 }
 
 }  // namespace
