@@ -1,5 +1,6 @@
 #include "driver/startup.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <new>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "core/fatal.h"
+#include "core/open_failure.h"
 #include "driver/demo.h"
 #include "driver/pictures.h"
 #include "driver/scenes.h"
@@ -23,23 +25,29 @@ constexpr int kHundredthsPerSecond = 100;
 constexpr auto kPausedPoll = std::chrono::milliseconds(10);  // keys answer at once, the CPU rests
 
 // The kit's messages carry their own line ends and go straight to the console.
-[[noreturn]] void kit_failure(const char* line) {
+void kit_line(const char* line) {
+  std::fflush(stdout);
   for (const char* c = line; *c; ++c) console_write_char(*c);
+  std::fflush(stdout);
+}
+
+[[noreturn]] void kit_failure(const char* line) {
+  kit_line(line);
   program_exit(1);
 }
 
 // The kit's line, then what went wrong and what to try, on the error stream.
 [[noreturn]] void init_failure(const DemoRun& run) {
-  std::fflush(stdout);
-  for (const char* c = "could not init\r\n"; *c; ++c) console_write_char(*c);
-  std::fflush(stdout);
+  kit_line("could not init\r\n");
   const std::string why = music_failure();
   if (!why.empty()) {
-    std::string outputs;
-    for (const std::string& name : music_output_names()) outputs += " \"" + name + "\"";
-    std::fprintf(stderr, "no sound: %s;%s%s --mute plays without sound\n", why.c_str(),
-                 run.options.device.empty() || outputs.empty() ? "" : " outputs here:",
-                 run.options.device.empty() ? "" : (outputs + ";").c_str());
+    std::string line = "no sound: " + why;
+    if (!run.options.device.empty()) {
+      std::string outputs;
+      for (const std::string& name : music_output_names()) outputs += " \"" + name + "\"";
+      line += "; outputs here:" + (outputs.empty() ? std::string(" none") : outputs);
+    }
+    std::fprintf(stderr, "%s; --mute plays without sound\n", line.c_str());
   }
   program_exit(1);
 }
@@ -57,8 +65,12 @@ void start_music(DemoRun& run, MusicDevice device) {
   }
   if (!music_init(run.music)) init_failure(run);
   run.module_file = module_file_create();
-  if (!module_file_open(*run.module_file, kModuleFileName))
-    kit_failure("[IMS ERROR]: could not open\r\n");
+  if (!module_file_open(*run.module_file, kModuleFileName)) {
+    const int error_number = errno;
+    kit_line("[IMS ERROR]: could not open\r\n");
+    open_failure_explain(kModuleFileName, error_number);
+    program_exit(1);
+  }
   run.module = xm_module_create();
   if (xm_load(*run.module, *run.module_file) != 0) kit_failure("[IMS ERROR]: could not load\r\n");
   module_file_close(*run.module_file);

@@ -1,14 +1,17 @@
 #include "image/library.h"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "core/fatal.h"
+#include "core/open_failure.h"
 
 namespace {
 
-[[noreturn]] void library_cannot_open(const DataLibrary& library) {
+[[noreturn]] void library_cannot_open(const DataLibrary& library, int error_number) {
   std::printf("CANNOT open library : %s\n", library.file_name.c_str());
+  open_failure_explain(library.file_name.c_str(), error_number);
   program_exit(1);
 }
 
@@ -31,14 +34,14 @@ bool read_size(std::FILE* stream, std::uint32_t& size) {
 std::FILE* library_open(DataLibrary& library, const char* file_name) {
   library.file_name = file_name;
   library.stream.reset(std::fopen(file_name, "rb"));
-  if (!library.stream) library_cannot_open(library);
+  if (!library.stream) library_cannot_open(library, errno);
   return library.stream.get();
 }
 
 std::FILE* library_reopen(DataLibrary& library) {
   library.stream.reset();
   library.stream.reset(std::fopen(library.file_name.c_str(), "rb"));
-  if (!library.stream) library_cannot_open(library);
+  if (!library.stream) library_cannot_open(library, errno);
   return library.stream.get();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/fatal.h"
+#include "core/open_failure.h"
 #include "scene/keyframe.h"
 #include "scene/mesh.h"
 #include "scene/tds_chunks.h"
@@ -529,7 +531,13 @@ void scene_load_from_library(Scene& scene, const char* member_name, DataLibrary&
 
 void scene_load_from_file(Scene& scene, const char* path) {
   const std::unique_ptr<std::FILE, FileClose> file(std::fopen(path, "rb"));
-  if (!file) fatal_error(kErrorOpenFile);
+  if (!file) {
+    const int error_number = errno;
+    std::fputs("[QUORVEL ENGINE ERROR]:\n", stdout);
+    std::fputs(fatal_message(kErrorOpenFile), stdout);
+    open_failure_explain(path, error_number);
+    program_exit(1);
+  }
   const long size = stream_size(file.get());
   ChunkReader r{file.get(), scene, path, 0, size, 0};
   seek(r, 0);

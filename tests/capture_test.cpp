@@ -327,6 +327,17 @@ TEST_F(Capture, WithoutADisplayModeTheDemoSaysSo) {
   EXPECT_EQ(run.status, 1);
 }
 
+TEST_F(Capture, FromAFolderWithoutTheDataItSaysWhereToRun) {
+  const fs::path dir = temp_path("empty");
+  fs::create_directories(dir);
+  const Outcome run = capture(dir, "--until 1");
+  EXPECT_EQ(run.out, "quorvel dimsk\ninstalling microwave owens..\n[IMS ERROR]: could not open\r\n");
+  EXPECT_EQ(run.err, "shadow.xm: No such file or directory in " + fs::canonical(dir).string() +
+                         "; run dimsk-capture in the folder that holds auto and shadow.xm "
+                         "(build/data), or use make video\n");
+  EXPECT_EQ(run.status, 1);
+}
+
 TEST_F(Capture, BadOptionsAreRefusedWithTheUsage) {
   const char* const refused[] = {
       "--fps 0",  "--fps 1001",     "--fps x", "--bpp 8",         "--keys 1:x",

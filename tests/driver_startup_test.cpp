@@ -79,6 +79,7 @@ TEST(OutOfMemoryDeathTest, AFailedAllocationEndsThroughTheHandler) {
 struct DemoOutcome {
   int status = -1;
   std::string out;
+  std::string err;
 };
 
 int exit_status(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
@@ -93,6 +94,7 @@ DemoOutcome run_demo(const fs::path& dir, const std::string& environment) {
   DemoOutcome run;
   run.status = exit_status(std::system(command.c_str()));
   run.out = read_file_text(out);
+  run.err = read_file_text(dir / "stderr.txt");
   return run;
 }
 
@@ -162,9 +164,16 @@ TEST_F(DemoStartupFailure, QuittingTheKitsSetUpScreen) {
   EXPECT_EQ(run.status, 1);
 }
 
+// The line after a file that would not open: the file, why, the folder, and where to run from.
+std::string open_failure_line(const std::string& file, const fs::path& dir) {
+  return file + ": No such file or directory in " + fs::canonical(dir).string() +
+         "; run dimsk in the folder that holds auto and shadow.xm (build/data), or use make run\n";
+}
+
 TEST_F(DemoStartupFailure, NoModule) {
   const DemoOutcome run = run_demo(dir_, kQuietAudio);
   EXPECT_EQ(run.out, std::string(kStartLines) + "[IMS ERROR]: could not open\r\n");
+  EXPECT_EQ(run.err, open_failure_line("shadow.xm", dir_));
   EXPECT_EQ(run.status, 1);
 }
 
@@ -190,18 +199,39 @@ TEST_F(DemoStartupFailure, NoLibrary) {
   write_small_module();
   const DemoOutcome run = run_demo(dir_, kQuietAudio);
   EXPECT_EQ(run.out, std::string(kStartLines) + "CANNOT open library : auto\n");
+  EXPECT_EQ(run.err, open_failure_line("auto", dir_));
   EXPECT_EQ(run.status, 1);
 }
 
 TEST_F(DemoStartupFailure, NoDisplayMode) {
   // Without an X display no window can open, so the adapter sets none of the three depths; the
   // assets are loaded and the music is playing by then, as the message comes after both.
+  // SDL's own choice without a display is a driver that draws into memory nobody sees: that is
+  // no window either.
   copy_data("auto");
   write_small_module();
-  const DemoOutcome run = run_demo(
-      dir_, std::string("-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ") + kQuietAudio);
-  EXPECT_EQ(run.out, std::string(kStartLines) + "You must have 640x480 in 32,24,16bpp\n\n");
-  EXPECT_EQ(run.status, 1);
+  struct Case {
+    const char* environment;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"SDL_VIDEODRIVER=x11 ", "DISPLAY and WAYLAND_DISPLAY are not set"},
+      {"", "SDL found only its \"offscreen\" video driver, which shows no window"},
+      {"SDL_VIDEODRIVER=dummy ", "SDL found only its \"dummy\" video driver"},
+      {"SDL_VIDEODRIVER=offscreen ", "\"offscreen\" video driver"},
+  };
+  for (const Case& c : cases) {
+    const DemoOutcome run = run_demo(
+        dir_, std::string("-u DISPLAY -u WAYLAND_DISPLAY ") + c.environment + kQuietAudio);
+    EXPECT_EQ(run.out, std::string(kStartLines) + "You must have 640x480 in 32,24,16bpp\n\n")
+        << c.environment;
+    EXPECT_EQ(run.status, 1) << c.environment;
+    // One line, the last, says why.
+    const std::size_t at = run.err.find("no display could be opened: ");
+    ASSERT_NE(at, std::string::npos) << c.environment << run.err;
+    EXPECT_EQ(run.err.find('\n', at), run.err.size() - 1) << run.err;
+    EXPECT_NE(run.err.find(c.why, at), std::string::npos) << c.environment << run.err;
+  }
 }
 
 }  // namespace
