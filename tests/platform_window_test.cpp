@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <png.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -162,7 +163,7 @@ void window_sizes_and_fit(const char* shots) {
     ASSERT_TRUE(machine);
     Vbe vbe{machine.get()};
     VideoMode* mode = vbe_set_mode(vbe, 640, 480, 32);
-    ASSERT_TRUE(mode);
+    ASSERT_TRUE(mode) << machine->display_failure;
     mode->frame_buffer += present_top_offset(32);
     Presentation presentation{mode->frame_buffer, 32, 0};
     present_frame(presentation, frame);
@@ -193,7 +194,7 @@ void colour_bars_at_each_depth_and_keys(const char* shots) {
   for (std::uint8_t bits : {32, 24, 16}) {
     Vbe vbe{machine.get()};
     VideoMode* mode = vbe_set_mode(vbe, 640, 480, bits);
-    ASSERT_TRUE(mode) << int(bits);
+    ASSERT_TRUE(mode) << int(bits) << ": " << machine->display_failure;
     ASSERT_TRUE(machine->window) << "a graphics mode opens the window";
     mode->frame_buffer += present_top_offset(bits);
     Presentation presentation{mode->frame_buffer, bits, 0};
@@ -289,7 +290,9 @@ TEST(DisplayWindow, ShowsTheFrameUnderXvfb) {
   std::filesystem::create_directories(shots);
   const std::string log = (shots / "session.log").string();
   std::ostringstream command;
-  command << "xvfb-run -a -s '-screen 0 " << kScreenWidth << "x" << kScreenHeight << "x24 -wr' env "
+  // A server number of its own: servers started at once with -a (other test runs on the same
+  // machine) can pick the same one, and the loser's clients find no X server.
+  command << "xvfb-run -n " << 700 + getpid() % 200 << " -s '-screen 0 " << kScreenWidth << "x" << kScreenHeight << "x24 -wr' env "
           << kShotsVariable << "=" << shots.string() << " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy"
           // The X and GL client libraries keep caches to the end of the process by design.
           << " ASAN_OPTIONS=detect_leaks=0 "
