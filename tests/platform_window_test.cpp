@@ -156,14 +156,15 @@ int window_width(SDL_Window* window) {
 void window_sizes_and_fit(const char* shots) {
   FrameBuffer frame;
   fill_bars(frame);
+  // One machine, so one connection to the server: when its last client goes, the X server resets
+  // and refuses the next one for a moment. The window opens anew at each mode set.
+  std::unique_ptr<Machine> machine = machine_create_window();
+  ASSERT_TRUE(machine);
   for (const int scale : {0, 1, 2, kScaleFit}) {
-    WindowOptions options;
-    options.scale = scale;
-    std::unique_ptr<Machine> machine = machine_create_window(options);
-    ASSERT_TRUE(machine);
+    machine->window_options.scale = scale;
     Vbe vbe{machine.get()};
     VideoMode* mode = vbe_set_mode(vbe, 640, 480, 32);
-    ASSERT_TRUE(mode) << machine->display_failure;
+    ASSERT_TRUE(mode) << "scale " << scale << ": " << machine->display_failure;
     mode->frame_buffer += present_top_offset(32);
     Presentation presentation{mode->frame_buffer, 32, 0};
     present_frame(presentation, frame);
