@@ -58,7 +58,7 @@ void blob_table_build(BlobPicture picture, float a, float b) {
   for (int pass = 0; pass < kSmoothPasses; ++pass) blob_table_smooth(picture);
 }
 
-void blob_draw(int x, int y, int size, ConstBlobPicture picture, IntensityPlane plane) {
+DIMSK_VECTOR_CLONES void blob_draw(int x, int y, int size, ConstBlobPicture picture, IntensityPlane plane) {
   if (size <= 0) return;
   const int half = size / 2;
   const int step = kFixedOne / size;
@@ -71,18 +71,19 @@ void blob_draw(int x, int y, int size, ConstBlobPicture picture, IntensityPlane 
   const int j_end = static_cast<int>(std::clamp<std::int64_t>(kFrameWidth - left, 0, size));
   if (i_begin >= i_end || j_begin >= j_end) return;
 
-  // i x step and j x step stay below 65,536, so every coordinate is an entry of the picture.
-  const int u_begin = j_begin * step;
+  // i x step and j x step stay below 65,536, so every coordinate is an entry of the picture. The
+  // picture column of each plane column is the same on every row, so it is worked out once; each
+  // row then gathers its entries and adds them in a second, straight loop that vectorises.
   const int columns = j_end - j_begin;
+  std::array<std::uint8_t, kFrameWidth> column_of;
+  for (int k = 0; k < columns; ++k)
+    column_of[k] = static_cast<std::uint8_t>(((j_begin + k) * step) >> 8);
+  std::array<std::uint8_t, kFrameWidth> row;
   for (int i = i_begin; i < i_end; ++i) {
-    const int v = i * step;
-    const std::uint8_t* source = picture.data() + ((v >> 8) & 255) * kBlobSide;
+    const std::uint8_t* source = picture.data() + (((i * step) >> 8) & 255) * kBlobSide;
     std::uint8_t* target = plane.data() + (top + i) * kFrameWidth + (left + j_begin);
-    int u = u_begin;
-    for (int k = 0; k < columns; ++k) {
-      target[k] = add_byte(target[k], source[u >> 8]);
-      u += step;
-    }
+    for (int k = 0; k < columns; ++k) row[k] = source[column_of[k]];
+    for (int k = 0; k < columns; ++k) target[k] = add_byte(target[k], row[k]);
   }
 }
 

@@ -2,6 +2,7 @@
 #include "driver/compose.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -119,27 +120,88 @@ DIMSK_VECTOR_CLONES void depth_fog(FrameBuffer& frame, DepthBuffer& depth, std::
 
 namespace {
 
-// Per-channel mean of four pixels, the sums in 16-bit lanes; keeps the fourth byte of `own`.
-constexpr Pixel32 mean4_pixel(Pixel32 own, Pixel32 a, Pixel32 b, Pixel32 c, Pixel32 d) {
-  constexpr Pixel32 kRedBlue = 0x00FF00FFu;
-  constexpr Pixel32 kGreen = 0x0000FF00u;
-  const Pixel32 red_blue = ((a & kRedBlue) + (b & kRedBlue) + (c & kRedBlue) + (d & kRedBlue)) >> 2;
-  const Pixel32 green = ((a & kGreen) + (b & kGreen) + (c & kGreen) + (d & kGreen)) >> 2;
-  return (own & 0xFF000000u) | (red_blue & kRedBlue) | (green & kGreen);
+// The blur in one word per pixel: blue in bits 0-7, red in bits 16-23, green in bits 40-47, each
+// in a 16-bit lane wide enough for the sum of four channels or a channel times 256, so the whole
+// mean and blend of a pixel is six integer operations with no carry from lane to lane.
+constexpr std::uint64_t kWideMask = 0x0000FF0000FF00FFull;
+
+constexpr std::uint64_t wide(Pixel32 p) {
+  return (p & 0x00FF00FFu) | std::uint64_t{p & 0x0000FF00u} << 32;
 }
+
+constexpr Pixel32 narrow(std::uint64_t w) {
+  return static_cast<Pixel32>(w) | static_cast<Pixel32>(w >> 32);
+}
+
+// One pixel of the chain: the mean of its left neighbour `left` and the other three (`sum`), moved
+// toward the picture: blend_pixel(mean, picture, w) is (mean x (256 - w) + picture x w) >> 8, so
+// `keep` is 256 - w and `pull` the picture times w. A pixel the blur leaves alone has keep 0 and
+// pull its own value times 256.
+constexpr std::uint64_t blur_step(std::uint64_t left, std::uint64_t sum, std::uint64_t keep,
+                                  std::uint64_t pull) {
+  const std::uint64_t mean = ((left + sum) >> 2) & kWideMask;
+  return ((mean * keep + pull) >> 8) & kWideMask;
+}
+
+// Each blurred pixel reads the one before it already blurred, so a row is one chain, and a chain
+// waits on its own multiply at every pixel. The row is therefore cut into segments run side by
+// side, each started from a guess of the pixel left of it (its value before the blur). A step
+// shrinks any error in its left neighbour to a quarter or less, and a pixel the blur leaves alone
+// ends it, so a segment's values soon match what the exact chain gives; a pass over the segments in
+// order then recomputes each one from its true left neighbour until it meets those values.
+constexpr int kBlurSegments = 4;
+constexpr int kBlurSegmentLength = kFrameWidth / kBlurSegments;
+static_assert(kBlurSegments * kBlurSegmentLength == kFrameWidth);
+
+struct BlurRow {
+  std::array<std::uint64_t, kFrameWidth> sum, keep, pull, out;
+};
 
 }  // namespace
 
-void depth_blur(FrameBuffer& frame, const DepthBuffer& depth, std::span<const Pixel32> picture,
-                std::int32_t near) {
+DIMSK_VECTOR_CLONES void depth_blur(FrameBuffer& frame, const DepthBuffer& depth,
+                                    std::span<const Pixel32> picture, std::int32_t near) {
   if (picture.size() < frame.size()) return;
   constexpr std::int32_t kMaxWeight = 255;
-  for (int i = kFrameWidth; i < kFramePixels - kFrameWidth; ++i) {
-    const std::int32_t z = depth[i];
-    if (z <= near || z == kDepthEmpty) continue;
-    const Pixel32 blurred = mean4_pixel(frame[i], frame[i + 1], frame[i - 1],
-                                        frame[i + kFrameWidth], frame[i - kFrameWidth]);
-    const auto weight = static_cast<std::uint8_t>(std::min(z - near, kMaxWeight));
-    frame[i] = blend_pixel(blurred, picture[i], weight);
+  BlurRow b;
+  for (int row = kFrameWidth; row < kFramePixels - kFrameWidth; row += kFrameWidth) {
+    // Everything but the left neighbour, for the whole row at once: a straight, vectorised pass.
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const int i = row + x;
+      const std::int32_t z = depth[i];
+      const bool blurred = z > near && z != kDepthEmpty;
+      const auto w = static_cast<std::uint64_t>(blurred ? std::min(z - near, kMaxWeight) : 0);
+      b.sum[x] = wide(frame[i + 1]) + wide(frame[i - kFrameWidth]) + wide(frame[i + kFrameWidth]);
+      b.keep[x] = blurred ? 256 - w : 0;
+      b.pull[x] = blurred ? wide(picture[i]) * w : wide(frame[i]) << 8;
+    }
+
+    std::array<std::uint64_t, kBlurSegments> guess;
+    guess[0] = wide(frame[row - 1]);
+    for (int s = 1; s < kBlurSegments; ++s)
+      guess[s] = wide(frame[row + s * kBlurSegmentLength - 1]);
+    // Four named chains rather than an array of them, so that each stays in a register.
+    static_assert(kBlurSegments == 4);
+    std::uint64_t a = guess[0], c = guess[1], d = guess[2], e = guess[3];
+    for (int x = 0; x < kBlurSegmentLength; ++x) {
+      constexpr int L = kBlurSegmentLength;
+      b.out[x] = a = blur_step(a, b.sum[x], b.keep[x], b.pull[x]);
+      b.out[x + L] = c = blur_step(c, b.sum[x + L], b.keep[x + L], b.pull[x + L]);
+      b.out[x + 2 * L] = d = blur_step(d, b.sum[x + 2 * L], b.keep[x + 2 * L], b.pull[x + 2 * L]);
+      b.out[x + 3 * L] = e = blur_step(e, b.sum[x + 3 * L], b.keep[x + 3 * L], b.pull[x + 3 * L]);
+    }
+    for (int s = 1; s < kBlurSegments; ++s) {
+      const int first = s * kBlurSegmentLength;
+      std::uint64_t exact = b.out[first - 1];
+      if (exact == guess[s]) continue;
+      for (int x = first; x < first + kBlurSegmentLength; ++x) {
+        exact = blur_step(exact, b.sum[x], b.keep[x], b.pull[x]);
+        if (exact == b.out[x]) break;
+        b.out[x] = exact;
+      }
+    }
+
+    for (int x = 0; x < kFrameWidth; ++x)
+      frame[row + x] = (frame[row + x] & 0xFF000000u) | narrow(b.out[x]);
   }
 }

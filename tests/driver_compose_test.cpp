@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "driver/compose.h"
@@ -302,6 +303,55 @@ TEST_F(ComposeFrame, BlurWorksInPlaceInMemoryOrderAndWeighsByDepth) {
   for (int i = 0; i < kFramePixels; ++i) changed += (*frame)[i] != before[i];
   EXPECT_EQ(changed, 3);
   EXPECT_EQ((*depth)[w], 141) << "the blur leaves the depths to the scene's reset";
+}
+
+// The blur as one plain chain in memory order, pixel by pixel, as the fast pass must give it.
+void depth_blur_reference(FrameBuffer& frame, const DepthBuffer& depth,
+                          std::span<const Pixel32> picture, std::int32_t near) {
+  for (int i = kFrameWidth; i < kFramePixels - kFrameWidth; ++i) {
+    const std::int32_t z = depth[i];
+    if (z <= near || z == kDepthEmpty) continue;
+    const Pixel32 own = frame[i];
+    const Pixel32 blurred = (own & 0xFF000000u) | mean4(frame[i + 1], frame[i - 1],
+                                                        frame[i + kFrameWidth],
+                                                        frame[i - kFrameWidth]);
+    frame[i] = blend_pixel(blurred, picture[i], static_cast<std::uint8_t>(std::min(z - near, 255)));
+  }
+}
+
+// Random frames, pictures and depths: every pixel blurred at one weight, at random weights, and
+// runs of blurred pixels broken by empty, near and extreme depths, so that the chains along the
+// rows start and stop anywhere, across the row ends too.
+TEST_F(ComposeFrame, BlurEqualsThePlainChainOnRandomFramesAndDepths) {
+  std::mt19937 random(20261221);
+  auto depth = std::make_unique<DepthBuffer>();
+  auto expected = std::make_unique<FrameBuffer>();
+  std::vector<Pixel32> picture(kFramePixels);
+  constexpr std::int32_t kDepths[] = {kDepthEmpty, kDepthEmpty - 1, INT32_MIN, -7, 0, 140, 141, 395,
+                                      396, 100000};
+  for (int trial = 0; trial < 6; ++trial) {
+    for (Pixel32& p : *frame) p = random();
+    for (Pixel32& p : picture) p = random();
+    if (trial == 0) {
+      depth->fill(200);
+    } else if (trial == 1) {
+      for (auto& z : *depth) z = 141 + static_cast<std::int32_t>(random() % 300);
+    } else {
+      // Runs whose length grows with the trial, each of one depth drawn from the table or at random.
+      for (int i = 0; i < kFramePixels;) {
+        const int run = 1 + static_cast<int>(random() % (trial * 60));
+        const std::int32_t z = random() % 2 ? kDepths[random() % std::size(kDepths)]
+                                            : static_cast<std::int32_t>(random() % 600);
+        for (int k = 0; k < run && i < kFramePixels; ++k) (*depth)[i++] = z;
+      }
+    }
+    *expected = *frame;
+    depth_blur_reference(*expected, *depth, picture, kDepthBlurNear);
+    depth_blur(*frame, *depth, picture, kDepthBlurNear);
+    int differing = 0;
+    for (int i = 0; i < kFramePixels; ++i) differing += (*frame)[i] != (*expected)[i];
+    EXPECT_EQ(differing, 0) << "trial " << trial;
+  }
 }
 
 }  // namespace
