@@ -154,7 +154,8 @@ constexpr int kBlurSegmentLength = kFrameWidth / kBlurSegments;
 static_assert(kBlurSegments * kBlurSegmentLength == kFrameWidth);
 
 struct BlurRow {
-  std::array<std::uint64_t, kFrameWidth> sum, keep, pull, out;
+  std::array<std::uint64_t, kFrameWidth> sum, pull, out;
+  std::array<std::uint32_t, kFrameWidth> keep;
 };
 
 }  // namespace
@@ -170,10 +171,13 @@ DIMSK_VECTOR_CLONES void depth_blur(FrameBuffer& frame, const DepthBuffer& depth
       const int i = row + x;
       const std::int32_t z = depth[i];
       const bool blurred = z > near && z != kDepthEmpty;
-      const auto w = static_cast<std::uint64_t>(blurred ? std::min(z - near, kMaxWeight) : 0);
+      const auto w = static_cast<std::uint32_t>(blurred ? std::min(z - near, kMaxWeight) : 0);
       b.sum[x] = wide(frame[i + 1]) + wide(frame[i - kFrameWidth]) + wide(frame[i + kFrameWidth]);
       b.keep[x] = blurred ? 256 - w : 0;
-      b.pull[x] = blurred ? wide(picture[i]) * w : wide(frame[i]) << 8;
+      // Each product in 32 bits: the lanes of a channel times at most 255 stay apart.
+      const Pixel32 p = picture[i];
+      b.pull[x] = blurred ? ((p & 0x00FF00FFu) * w | std::uint64_t{(p & 0x0000FF00u) * w} << 32)
+                          : wide(frame[i]) << 8;
     }
 
     std::array<std::uint64_t, kBlurSegments> guess;
