@@ -2,7 +2,7 @@
 // top to bottom, the short edge from top to middle and then from middle to bottom. Edges are
 // floats stepped once per row, prestepped to the first pixel-centre row: rows ceil(y_top) up to
 // but not including ceil(y_bottom), columns ceil(x_left) up to but not including ceil(x_right).
-// Depth and texture coordinates ride along each edge in 16.16 and across each span with a
+// Depth and texture coordinates ride along the left edge in 16.16 and across each span with a
 // gradient that is constant over the whole triangle, found once per half from the two edges'
 // slopes: both edges meet at the half's shared vertex, so dq/dx is the difference of their q
 // slopes over the difference of their x slopes.
@@ -35,51 +35,70 @@ struct Interpolate {
   bool texture;
 };
 
+// An edge as the rows see it: x at the current row and the slopes. Its 16.16 values are worked
+// out only where it is the left edge of a half, the only edge whose values a span reads.
 struct Edge {
   float x = 0.0f;  // at the current row
   float dxdy = 0.0f;
-  float dzdy = 0.0f, dudy = 0.0f, dvdy = 0.0f;  // slopes, for the span gradients
-  std::uint32_t z = 0, u = 0, v = 0;            // 16.16 at the current row
-  std::uint32_t z_step = 0, u_step = 0, v_step = 0;
+  float dzdy = 0.0f, dudy = 0.0f, dvdy = 0.0f;
 };
 
-// Values at a span's first pixel and their growth per pixel, 16.16.
+// Depth and texture coordinates in 16.16: values at a row or a pixel, or their steps.
 struct SpanValues {
   std::uint32_t z = 0, u = 0, v = 0;
 };
 
+// `prestep` is ceil(from.y) - from.y, the distance down to the first pixel-centre row.
 template <Interpolate kWhat>
-Edge edge_between(const ScreenVertex& from, const ScreenVertex& to) {
+Edge edge_between(const ScreenVertex& from, const ScreenVertex& to, float prestep) {
   Edge e;
   const float inverse_height = 1.0f / (to.y - from.y);
-  const float prestep = std::ceil(from.y) - from.y;
   e.dxdy = (to.x - from.x) * inverse_height;
   e.x = from.x + prestep * e.dxdy;
-  if constexpr (kWhat.depth) {
-    e.dzdy = (to.z - from.z) * inverse_height;
-    e.z = fixed_from_float(from.z + prestep * e.dzdy);
-    e.z_step = fixed_from_float(e.dzdy);
-  }
+  if constexpr (kWhat.depth) e.dzdy = (to.z - from.z) * inverse_height;
   if constexpr (kWhat.texture) {
     e.dudy = (to.u - from.u) * inverse_height;
     e.dvdy = (to.v - from.v) * inverse_height;
-    e.u = fixed_from_float(from.u + prestep * e.dudy);
-    e.v = fixed_from_float(from.v + prestep * e.dvdy);
-    e.u_step = fixed_from_float(e.dudy);
-    e.v_step = fixed_from_float(e.dvdy);
   }
   return e;
 }
 
+// Where an edge began: its first vertex and prestep, and how many rows it has been stepped since.
+struct EdgeStart {
+  const ScreenVertex& from;
+  float prestep;
+  std::uint32_t rows;
+};
+
 template <Interpolate kWhat>
-void edge_step(Edge& e, std::uint32_t rows) {
+SpanValues edge_steps(const Edge& e) {
+  SpanValues step;
+  if constexpr (kWhat.depth) step.z = fixed_from_float(e.dzdy);
+  if constexpr (kWhat.texture) {
+    step.u = fixed_from_float(e.dudy);
+    step.v = fixed_from_float(e.dvdy);
+  }
+  return step;
+}
+
+// The edge's 16.16 values at its first row plus `start.rows` steps: the sums of stepping it row
+// by row, wrapping alike.
+template <Interpolate kWhat>
+SpanValues edge_values(const Edge& e, const EdgeStart& start, const SpanValues& step) {
+  SpanValues q;
+  if constexpr (kWhat.depth) {
+    q.z = fixed_from_float(start.from.z + start.prestep * e.dzdy) + start.rows * step.z;
+  }
+  if constexpr (kWhat.texture) {
+    q.u = fixed_from_float(start.from.u + start.prestep * e.dudy) + start.rows * step.u;
+    q.v = fixed_from_float(start.from.v + start.prestep * e.dvdy) + start.rows * step.v;
+  }
+  return q;
+}
+
+void step_x(Edge& e, std::uint32_t rows) {
   // One row is the ordinary case; more only skips rows above the frame.
   e.x += rows == 1 ? e.dxdy : static_cast<float>(rows) * e.dxdy;
-  if constexpr (kWhat.depth) e.z += rows * e.z_step;
-  if constexpr (kWhat.texture) {
-    e.u += rows * e.u_step;
-    e.v += rows * e.v_step;
-  }
 }
 
 template <Interpolate kWhat>
@@ -97,22 +116,30 @@ SpanValues span_gradients(const Edge& left, const Edge& right) {
 }
 
 // Rows first_row up to but not including end_row between two edges that both stand at
-// first_row. For valid vertices every row and column lies in the frame already; the clamps only
-// keep a vertex outside it from writing outside the buffers.
+// first_row; `left_start` says where the left edge began. Returns how many rows the edges were
+// stepped. For valid vertices every row and column lies in the frame already; the clamps only
+// keep a vertex outside it from writing outside the buffers. Gradients and the left edge's
+// values are worked out only for a half that has a row in the frame.
 template <Interpolate kWhat, typename DrawSpan>
-void draw_half(Edge& left, Edge& right, int first_row, int end_row, const DrawSpan& draw_span) {
-  const SpanValues gradient = span_gradients<kWhat>(left, right);
+std::uint32_t draw_half(Edge& left, Edge& right, EdgeStart left_start, int first_row, int end_row,
+                        const DrawSpan& draw_span) {
+  std::uint32_t stepped = 0;
   if (first_row < 0) {
-    const auto skipped = static_cast<std::uint32_t>(std::min(end_row, 0) - first_row);
-    edge_step<kWhat>(left, skipped);
-    edge_step<kWhat>(right, skipped);
-    first_row += static_cast<int>(skipped);
+    stepped = static_cast<std::uint32_t>(std::min(end_row, 0) - first_row);
+    step_x(left, stepped);
+    step_x(right, stepped);
+    first_row += static_cast<int>(stepped);
   }
   end_row = std::min(end_row, kFrameHeight);
+  if (first_row >= end_row) return stepped;
+  const SpanValues gradient = span_gradients<kWhat>(left, right);
+  const SpanValues step = edge_steps<kWhat>(left);
+  left_start.rows += stepped;
+  SpanValues values = edge_values<kWhat>(left, left_start, step);
   for (int y = first_row; y < end_row; ++y) {
     int x_begin = ceil_to_int(left.x);
     const int x_end = std::min(ceil_to_int(right.x), kFrameWidth);
-    SpanValues start{left.z, left.u, left.v};
+    SpanValues start = values;
     if (x_begin < 0) {
       const auto cut = static_cast<std::uint32_t>(-x_begin);
       start.z += cut * gradient.z;
@@ -121,9 +148,13 @@ void draw_half(Edge& left, Edge& right, int first_row, int end_row, const DrawSp
       x_begin = 0;
     }
     if (x_begin < x_end) draw_span(y, x_begin, x_end, start, gradient);
-    edge_step<kWhat>(left, 1);
-    edge_step<kWhat>(right, 1);
+    step_x(left, 1);
+    step_x(right, 1);
+    values.z += step.z;
+    values.u += step.u;
+    values.v += step.v;
   }
+  return stepped + static_cast<std::uint32_t>(end_row - first_row);
 }
 
 // draw_span(row, first column, end column, values at the first column, gradients) fills one run
@@ -131,32 +162,47 @@ void draw_half(Edge& left, Edge& right, int first_row, int end_row, const DrawSp
 template <Interpolate kWhat, typename DrawSpan>
 void scan_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                    const DrawSpan& draw_span) {
+  // Three compare-and-swap steps, written as selects: which way they go is anyone's guess.
   const ScreenVertex* top = &a;
   const ScreenVertex* middle = &b;
   const ScreenVertex* bottom = &c;
-  if (top->y > middle->y) std::swap(top, middle);
-  if (top->y > bottom->y) std::swap(top, bottom);
-  if (middle->y > bottom->y) std::swap(middle, bottom);
+  const auto order = [](const ScreenVertex*& first, const ScreenVertex*& second) {
+    const bool swap = first->y > second->y;
+    const ScreenVertex* low = swap ? second : first;
+    second = swap ? first : second;
+    first = low;
+  };
+  order(top, middle);
+  order(top, bottom);
+  order(middle, bottom);
   if (bottom->y == top->y) return;
 
-  Edge long_edge = edge_between<kWhat>(*top, *bottom);
+  const float top_prestep = std::ceil(top->y) - top->y;
+  Edge long_edge = edge_between<kWhat>(*top, *bottom, top_prestep);
+  std::uint32_t long_rows = 0;  // how far the long edge has been stepped
   const int middle_row = ceil_to_int(middle->y);
 
   if (middle->y > top->y) {
-    Edge short_edge = edge_between<kWhat>(*top, *middle);
+    Edge short_edge = edge_between<kWhat>(*top, *middle, top_prestep);
     // From a shared top vertex the steeper rightward slope is the right edge.
-    Edge& left = long_edge.dxdy > short_edge.dxdy ? short_edge : long_edge;
-    Edge& right = long_edge.dxdy > short_edge.dxdy ? long_edge : short_edge;
+    const bool long_right = long_edge.dxdy > short_edge.dxdy;
+    Edge& left = long_right ? short_edge : long_edge;
+    Edge& right = long_right ? long_edge : short_edge;
     if (right.dxdy == left.dxdy) return;  // the middle vertex lies on the long edge
-    draw_half<kWhat>(left, right, ceil_to_int(top->y), middle_row, draw_span);
+    long_rows = draw_half<kWhat>(left, right, {*top, top_prestep, 0}, ceil_to_int(top->y),
+                                 middle_row, draw_span);
   }
   if (bottom->y > middle->y) {
-    Edge short_edge = edge_between<kWhat>(*middle, *bottom);
+    const float middle_prestep = std::ceil(middle->y) - middle->y;
+    Edge short_edge = edge_between<kWhat>(*middle, *bottom, middle_prestep);
     // Towards a shared bottom vertex the steeper rightward slope is the left edge.
-    Edge& left = long_edge.dxdy >= short_edge.dxdy ? long_edge : short_edge;
-    Edge& right = long_edge.dxdy >= short_edge.dxdy ? short_edge : long_edge;
+    const bool long_left = long_edge.dxdy >= short_edge.dxdy;
+    Edge& left = long_left ? long_edge : short_edge;
+    Edge& right = long_left ? short_edge : long_edge;
     if (right.dxdy == left.dxdy) return;
-    draw_half<kWhat>(left, right, middle_row, ceil_to_int(bottom->y), draw_span);
+    const EdgeStart left_start = long_left ? EdgeStart{*top, top_prestep, long_rows}
+                                           : EdgeStart{*middle, middle_prestep, 0};
+    draw_half<kWhat>(left, right, left_start, middle_row, ceil_to_int(bottom->y), draw_span);
   }
 }
 
