@@ -7,12 +7,14 @@
 #include <memory>
 
 #include "driver/compose.h"
+#include "driver/pictures.h"
 #include "image/library.h"
 #include "scene/scene.h"
 
 struct Demo;
 
-inline constexpr StripLayout kScroll2Strip{64, 1024, 1023, 170, 140};
+inline constexpr StripLayout kScroll2Strip{kScroll2Entry.height, kScroll2Entry.width,
+                                           kScroll2Entry.width - 1, 170, 140};
 static_assert(strip_fits(kScroll2Strip));
 
 inline constexpr std::int32_t kDepthBlurNear = 140;  // the blur starts behind this depth

@@ -3,11 +3,12 @@
 #pragma once
 
 #include "driver/compose.h"
+#include "driver/pictures.h"
 
 struct Demo;
 
 // One page of the greetings across the middle, its pixels with no green left out.
-inline constexpr CaptionLayout kGreetsCaption{640, 54, 0, 170, {8, 0, false}};
+inline constexpr CaptionLayout kGreetsCaption{kGreetsEntry.width, 54, 0, 170, {8, 0, false}};
 static_assert(caption_fits(kGreetsCaption));
 inline constexpr int kGreetPages = 16;  // pages 0 to 15; later cue steps show none
 

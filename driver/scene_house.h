@@ -5,12 +5,14 @@
 #include <memory>
 
 #include "driver/compose.h"
+#include "driver/pictures.h"
 #include "image/library.h"
 #include "scene/scene.h"
 
 struct Demo;
 
-inline constexpr StripLayout kScroll1Strip{32, 2096, 2095, 0, 120};
+inline constexpr StripLayout kScroll1Strip{kScroll1Entry.height, kScroll1Entry.width,
+                                           kScroll1Entry.width - 1, 0, 120};
 static_assert(strip_fits(kScroll1Strip));
 
 // The current camera circles 300 units out at a height that bobs with sin(7t), looking at height

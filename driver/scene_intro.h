@@ -8,11 +8,13 @@
 
 #include "core/types.h"
 #include "driver/compose.h"
+#include "driver/pictures.h"
 
 struct Demo;
 
 // "logo.pcx" in the middle of the frame, its pixels with no red left out.
-inline constexpr CaptionLayout kLogoCaption{100, 35, 270, 183, {16, 0, true}};
+inline constexpr CaptionLayout kLogoCaption{
+    kLogoEntry.width, kLogoEntry.height, 270, 183, {16, 0, true}};
 static_assert(caption_fits(kLogoCaption));
 
 // The dissolve level at scene time t: 80 - 80 sin(3.3t - cos 2t), truncated, between 0 and 160.

@@ -7,12 +7,14 @@
 
 #include "core/types.h"
 #include "driver/compose.h"
+#include "driver/pictures.h"
 #include "image/library.h"
 #include "scene/scene.h"
 
 struct Demo;
 
-inline constexpr StripLayout kScroll3Strip{64, 1024, 1023, 170, 140};
+inline constexpr StripLayout kScroll3Strip{kScroll3Entry.height, kScroll3Entry.width,
+                                           kScroll3Entry.width - 1, 170, 140};
 static_assert(strip_fits(kScroll3Strip));
 
 // The scene holds two copies of its sphere: object 0 is drawn and deformed every frame, this one

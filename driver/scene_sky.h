@@ -6,13 +6,15 @@
 #include <memory>
 
 #include "driver/compose.h"
+#include "driver/pictures.h"
 #include "image/library.h"
 #include "scene/scene.h"
 
 struct Demo;
 
 // The name below the middle of the frame, its pixels with red 64 left out.
-inline constexpr CaptionLayout kNameCaption{266, 66, 187, 160, {16, 64, true}};
+inline constexpr CaptionLayout kNameCaption{
+    kNameEntry.width, kNameEntry.height, 187, 160, {16, 64, true}};
 static_assert(caption_fits(kNameCaption));
 
 inline constexpr std::int32_t kSkyFogDepth = 400;   // nearer surfaces keep their colour

@@ -6,16 +6,17 @@
 #include <memory>
 
 #include "driver/compose.h"
+#include "driver/pictures.h"
 #include "image/library.h"
 #include "scene/scene.h"
 
 struct Demo;
 
-inline constexpr VerticalStripLayout kKinaStrip{48, 720, 80};
+inline constexpr VerticalStripLayout kKinaStrip{kKinaEntry.width, 720, 80};
 static_assert(vertical_strip_fits(kKinaStrip));
 
 // One credit page across the middle, keyed like the greetings.
-inline constexpr CaptionLayout kCreditsCaption{640, 42, 0, 170, {8, 0, false}};
+inline constexpr CaptionLayout kCreditsCaption{kCreditsEntry.width, 42, 0, 170, {8, 0, false}};
 static_assert(caption_fits(kCreditsCaption));
 inline constexpr int kCreditPages = 3;  // shown in turn, from the first again after the last
 

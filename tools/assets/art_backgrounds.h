@@ -2,10 +2,12 @@
 // what its scene lays over it.
 #pragma once
 
+#include "driver/pictures.h"
 #include "tools/assets/art_canvas.h"
 
-inline constexpr int kBackgroundWidth = 640;
-inline constexpr int kBackgroundHeight = 400;
+// Every background has the size of the frame, as its picture entries say.
+inline constexpr int kBackgroundWidth = kIntroEntry.width;
+inline constexpr int kBackgroundHeight = kIntroEntry.height;
 
 // Where the dawn of the opening picture sits; its dissolve map starts the reveal there.
 inline constexpr float kIntroHorizon = 262.0f;

@@ -152,7 +152,7 @@ std::string_view greet_group(int page) { return kGreetGroups[static_cast<std::si
 }  // namespace
 
 KeyedPicture caption_logo() {
-  constexpr int kWidth = 100, kHeight = 35;
+  constexpr int kWidth = kLogoEntry.width, kHeight = kLogoEntry.height;
   KeyedPicture logo = keyed_create(kWidth, kHeight, pixel_rgb(0, 0, 0));
   const Mask text = fitted_text("DejaVuSans-Bold.ttf", "quorvel", kWidth - 2, kHeight - 4, 2, 30, 0.0f);
   LetterStyle style;
@@ -170,7 +170,7 @@ KeyedPicture caption_logo() {
 }
 
 KeyedPicture caption_name() {
-  constexpr int kWidth = 266, kHeight = 66;
+  constexpr int kWidth = kNameEntry.width, kHeight = kNameEntry.height;
   KeyedPicture name = keyed_create(kWidth, kHeight, pixel_rgb(64, 150, 220));
   const Mask text = fitted_text("DejaVuSans-Bold.ttf", "dimsk", kWidth - 6, kHeight - 6, 3, 80, 2.0f);
   LetterStyle style;
@@ -185,7 +185,7 @@ KeyedPicture caption_name() {
 }
 
 KeyedPicture pages_greets() {
-  constexpr int kWidth = 640, kHeight = 1000;
+  constexpr int kWidth = kGreetsEntry.width, kHeight = kGreetsEntry.height;
   // White reads as "nothing here" in any viewer; its green keeps it out of the frame.
   KeyedPicture pages = keyed_create(kWidth, kHeight, pixel_rgb(255, 255, 255));
   const LetterStyle style = page_style(2, 0x1A0030, 0xFF00B4, 0x4600FF);
@@ -212,7 +212,7 @@ KeyedPicture pages_greets() {
 }
 
 KeyedPicture pages_credits() {
-  constexpr int kWidth = 640;
+  constexpr int kWidth = kCreditsEntry.width;
   KeyedPicture pages =
       keyed_create(kWidth, kCreditPages * kCreditsCaption.height, pixel_rgb(255, 255, 255));
   // The credits lie over a dark sky at half strength at most: bright fills and a mid-tone outline,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "driver/pictures.h"
 #include "driver/scene_greets.h"
 #include "driver/scene_stars.h"
 
@@ -17,10 +18,10 @@ struct KeyedPicture {
   std::vector<std::uint8_t> shown;  // 1 where the picture is meant to cover the frame, else 0
 };
 
-// 100 x 35; every pixel with red 0 is left out.
+// The size of its picture entry (100 x 35); every pixel with red 0 is left out.
 KeyedPicture caption_logo();
 
-// 266 x 66; every pixel with red exactly 64 is left out.
+// The size of its picture entry (266 x 66); every pixel with red exactly 64 is left out.
 KeyedPicture caption_name();
 
 // 640 x 1000: sixteen pages of 640 x 54 from the top, one greeted group each. Pixels with green

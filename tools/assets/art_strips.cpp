@@ -6,6 +6,9 @@
 #include <numeric>
 #include <string_view>
 
+#include "driver/scene_depth.h"
+#include "driver/scene_house.h"
+#include "driver/scene_normals.h"
 #include "tools/assets/art_backgrounds.h"
 #include "tools/assets/art_canvas.h"
 #include "tools/assets/art_noise.h"
@@ -105,19 +108,19 @@ std::string_view strip_message(int strip) { return kMessages[static_cast<std::si
 Strip strip_scroll1() {
   const StripStyle style{"DejaVuSans-Bold.ttf", 24, 32, rgb_hex(0xFFF4D8), rgb_hex(0xFFB040),
                          rgb_hex(0xB04A10), 5, 0.0f};
-  return strip_paint(strip_message(1), 32, 2095, style);
+  return strip_paint(strip_message(1), kScroll1Strip.rows, kScroll1Strip.wrap, style);
 }
 
 Strip strip_scroll2() {
   const StripStyle style{"DejaVuSans-Bold.ttf", 44, 46, rgb_hex(0xE8FFFC), rgb_hex(0x40E0FF),
                          rgb_hex(0x1060A0), 7, 0.45f};
-  return strip_paint(strip_message(2), 64, 1023, style);
+  return strip_paint(strip_message(2), kScroll2Strip.rows, kScroll2Strip.wrap, style);
 }
 
 Strip strip_scroll3() {
   const StripStyle style{"DejaVuSerif-BoldItalic.ttf", 44, 46, rgb_hex(0xFFF0FA), rgb_hex(0xFF60C0),
                          rgb_hex(0xA01870), 7, 0.45f};
-  return strip_paint(strip_message(3), 64, 1023, style);
+  return strip_paint(strip_message(3), kScroll3Strip.rows, kScroll3Strip.wrap, style);
 }
 
 std::vector<std::uint8_t> intensity_kina() {
@@ -153,7 +156,7 @@ std::vector<std::uint8_t> intensity_kina() {
 }
 
 std::vector<std::uint8_t> intensity_barnet() {
-  constexpr int kWidth = 640, kHeight = 400;
+  constexpr int kWidth = kBarnetEntry.width, kHeight = kBarnetEntry.height;
   // A raw field whose low values are the first to show. The spheres hide the middle of the frame,
   // so the reveal follows the picture instead: dawn breaks at the sun on the horizon, spreads
   // along it and climbs the sky and the sea in beams, frayed by warped noise.

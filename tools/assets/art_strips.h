@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/types.h"
+#include "driver/pictures.h"
+#include "driver/scene_stars.h"
 
 struct Strip {
   int width = 0;   // stored row length: the wrap and one column more
@@ -23,7 +25,8 @@ Strip strip_scroll2();
 Strip strip_scroll3();
 
 // 48 x 750 bytes of intensity: rows 0 to 719 repeat, rows 720 to 749 continue the loop.
-inline constexpr int kKinaWidth = 48, kKinaHeight = 750, kKinaLoop = 720;
+inline constexpr int kKinaWidth = kKinaEntry.width, kKinaHeight = kKinaEntry.height;
+inline constexpr int kKinaLoop = kKinaStrip.rows;
 std::vector<std::uint8_t> intensity_kina();
 
 // 640 x 400 bytes, the dissolve map of the opening: where the fade level passes a pixel's value

@@ -56,7 +56,7 @@ std::vector<LibraryMember> artwork_members() {
   };
   // Backgrounds and overlays interleaved, neither in the load order nor its reverse.
   const Entry entries[] = {
-      {"barnet.pcx", [] { return pcx_intensity_of(intensity_barnet(), 640, 400); }},
+      {"barnet.pcx", [] { return pcx_intensity_of(intensity_barnet(), kBarnetEntry.width, kBarnetEntry.height); }},
       {"huset.jpg", [] { return jpeg_of(background_huset()); }},
       {"scroll2.pcx", [] { return pcx_rgb_of(strip_scroll2()); }},
       {"esso.jpg", [] { return jpeg_of(background_esso()); }},

@@ -21,26 +21,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-enum class Kind { kJpeg, kPcx, kIndexed };
-struct BenchMember {
-  const char* name;
-  int width, height;
-  Kind kind;
-};
-
-// The run's pictures with their geometry.
-constexpr BenchMember kRunPictures[] = {
-    {"intro.jpg", 640, 400, Kind::kJpeg},    {"skyb.jpg", 640, 400, Kind::kJpeg},
-    {"hda.jpg", 640, 400, Kind::kJpeg},      {"pbak.jpg", 640, 400, Kind::kJpeg},
-    {"esso.jpg", 640, 400, Kind::kJpeg},     {"bar.jpg", 640, 400, Kind::kJpeg},
-    {"sinobj.jpg", 640, 400, Kind::kJpeg},   {"huset.jpg", 640, 400, Kind::kJpeg},
-    {"logo.pcx", 100, 35, Kind::kPcx},       {"name.pcx", 266, 66, Kind::kPcx},
-    {"greets.pcx", 640, 1000, Kind::kPcx},   {"credits.pcx", 640, 163, Kind::kPcx},
-    {"scroll1.pcx", 2096, 32, Kind::kPcx},   {"scroll2.pcx", 1024, 64, Kind::kPcx},
-    {"scroll3.pcx", 1024, 64, Kind::kPcx},   {"kina.pcx", 48, 750, Kind::kIndexed},
-    {"barnet.pcx", 640, 400, Kind::kIndexed},
-};
-
 // Pictures with the texture of real artwork for the codecs: smooth shading, flat areas (long
 // PCX runs) and hard edges.
 Pixel32 bench_pixel(int x, int y) {
@@ -50,9 +30,9 @@ Pixel32 bench_pixel(int x, int y) {
                    static_cast<std::uint8_t>((x ^ y) & 0xF0));
 }
 
-Bytes bench_member(const BenchMember& m) {
+Bytes bench_member(const PictureEntry& m) {
   switch (m.kind) {
-    case Kind::kJpeg: {
+    case PictureKind::kJpeg: {
       Bytes rgb;
       rgb.reserve(static_cast<std::size_t>(m.width) * m.height * 3);
       for (int y = 0; y < m.height; ++y) {
@@ -63,14 +43,14 @@ Bytes bench_member(const BenchMember& m) {
       }
       return jpeg_write_memory(90, rgb, m.width, m.height);
     }
-    case Kind::kPcx: {
+    case PictureKind::kPcx: {
       std::vector<Pixel32> pixels;
       for (int y = 0; y < m.height; ++y) {
         for (int x = 0; x < m.width; ++x) pixels.push_back(bench_pixel(x, y));
       }
       return pcx_write_rgb(pixels, m.width, m.height);
     }
-    case Kind::kIndexed: {
+    case PictureKind::kIndexed: {
       Bytes bytes;
       for (int y = 0; y < m.height; ++y) {
         for (int x = 0; x < m.width; ++x) bytes.push_back(pixel_green(bench_pixel(x, y)));
@@ -79,13 +59,18 @@ Bytes bench_member(const BenchMember& m) {
       for (int i = 0; i < 768; ++i) palette[i] = static_cast<std::uint8_t>(i / 3);
       return pcx_write_indexed(bytes, m.width, m.height, palette);
     }
+    case PictureKind::kBuilt:
+    case PictureKind::kPlane: break;  // made at start-up, not read
   }
   return {};
 }
 
 Bytes bench_library() {
   Bytes library;
-  for (const BenchMember& m : kRunPictures) library_append(library, m.name, bench_member(m));
+  // The run's pictures with the geometry of their buffers.
+  for (const PictureEntry& m : kPictureTable) {
+    if (m.member) library_append(library, m.member, bench_member(m));
+  }
   return library;
 }
 
@@ -158,7 +143,7 @@ void BM_library_read_pcx_greets(benchmark::State& state) {
     library_read_pcx(pictures.library, "greets.pcx", pictures.greets);
     benchmark::DoNotOptimize(pictures.greets.data());
   }
-  state.SetItemsProcessed(state.iterations() * kGreetsPixels);
+  state.SetItemsProcessed(state.iterations() * picture_entries(kGreetsEntry));
 }
 BENCHMARK(BM_library_read_pcx_greets)->Unit(benchmark::kMillisecond);
 
