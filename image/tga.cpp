@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 
@@ -14,6 +16,8 @@ constexpr std::uint8_t kColourMapEntryBits = 24;
 // Bottom-left origin: the first stored row is the bottom one, which is how the rows are written.
 constexpr std::uint8_t kDescriptorBottomLeft = 0x00;
 constexpr int kPaletteBytes = 3 * kTgaPaletteEntries;
+// Names taken in a row before a screenshot gives up: far more than a folder of them ever holds.
+constexpr int kScreenshotTriesMax = 100'000;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -83,23 +87,21 @@ long remaining_bytes(std::FILE* file) {
   return end - here;
 }
 
-int truncated(const char* file_name) {
-  std::fprintf(stderr, "Read error, %s file appears truncated.\n", file_name);
-  return 0;
-}
+enum class Created { kWritten, kNameTaken, kFailed };
 
-}  // namespace
-
-int tga_write(const char* file_name, TgaImage& image) {
+// Writes the picture; unless `replace`, only into a file that did not exist, so an existing name
+// of any kind (a file, a folder, a link, a pipe) is left alone and reported taken.
+Created tga_create(const char* file_name, TgaImage& image, bool replace) {
   if (!planes_hold(image)) {
     std::printf("[Error]: TGA picture %s has planes smaller than %dx%d; not written.\n", file_name,
                 image.width, image.height);
-    return 0;
+    return Created::kFailed;
   }
-  File file(std::fopen(file_name, "wb"));
+  File file(std::fopen(file_name, replace ? "wb" : "wbx"));
   if (!file) {
+    if (!replace && errno == EEXIST) return Created::kNameTaken;
     std::printf("[Error]: Unable to create TGA file %s: %s.\n", file_name, std::strerror(errno));
-    return 0;
+    return Created::kFailed;
   }
   build_header(image);
   const bool written =
@@ -108,9 +110,20 @@ int tga_write(const char* file_name, TgaImage& image) {
   const bool closed = std::fclose(file.release()) == 0;
   if (!written || !closed) {
     std::printf("[Error]: Unable to write TGA file %s.\n", file_name);
-    return 0;
+    return Created::kFailed;
   }
-  return 1;
+  return Created::kWritten;
+}
+
+int truncated(const char* file_name) {
+  std::fprintf(stderr, "Read error, %s file appears truncated.\n", file_name);
+  return 0;
+}
+
+}  // namespace
+
+int tga_write(const char* file_name, TgaImage& image) {
+  return tga_create(file_name, image, true) == Created::kWritten ? 1 : 0;
 }
 
 int tga_read(const char* file_name, TgaImage& image) {
@@ -176,7 +189,7 @@ int save_screenshot(Screenshots& shots, const FrameBuffer& frame) {
   image.width = kFrameWidth;
   image.height = kFrameHeight;
   image.bits_per_pixel = 24;
-  if (++shots.count == 1) {
+  if (image.red.empty()) {
     image.red.assign(kFramePixels, 0);
     image.green.assign(kFramePixels, 0);
     image.blue.assign(kFramePixels, 0);
@@ -186,9 +199,25 @@ int save_screenshot(Screenshots& shots, const FrameBuffer& frame) {
     image.green[i] = pixel_green(frame[i]);
     image.blue[i] = pixel_blue(frame[i]);
   }
-  char name[32];
-  std::snprintf(name, sizeof name, "dezaza%d.tga", shots.count);
-  const std::string path =
-      shots.directory.empty() ? std::string(name) : shots.directory + "/" + name;
-  return tga_write(path.c_str(), image);
+  // The numbers go on from the last one this run used, past every name already there: an
+  // earlier run's screenshots are never replaced.
+  for (int tries = 0; tries < kScreenshotTriesMax && shots.count < INT32_MAX; ++tries) {
+    ++shots.count;
+    char name[32];
+    std::snprintf(name, sizeof name, "dezaza%d.tga", shots.count);
+    const std::string path =
+        shots.directory.empty() ? std::string(name) : shots.directory + "/" + name;
+    switch (tga_create(path.c_str(), image, false)) {
+      case Created::kWritten: {
+        std::error_code ignored;
+        std::fprintf(stderr, "screenshot: %s\n",
+                     std::filesystem::absolute(path, ignored).string().c_str());
+        return 1;
+      }
+      case Created::kNameTaken: continue;
+      case Created::kFailed: return 0;
+    }
+  }
+  std::printf("[Error]: no free screenshot name up to dezaza%d.tga.\n", shots.count);
+  return 0;
 }

@@ -36,11 +36,12 @@ int tga_write(const char* file_name, TgaImage& image);
 
 // Screenshots of a run: numbered from 1, the planes allocated at the first one and kept.
 struct Screenshots {
-  std::int32_t count = 0;
+  std::int32_t count = 0;  // the last number used
   TgaImage image;
   std::string directory;  // where the files go; empty for the current directory
 };
 
-// Writes the frame as the next "dezaza%d.tga"; the result of tga_write. A failed write still uses
-// up its number.
+// Writes the frame as the first free "dezaza%d.tga" after the last number this run used (1 in a
+// folder without any), never replacing a file; says the path on the error stream. 1 when written;
+// 0 with a message as tga_write's. A failed write still uses up its number.
 int save_screenshot(Screenshots& shots, const FrameBuffer& frame);

@@ -73,6 +73,37 @@ TEST(TgaScreenshot, NumbersFromOneAndKeepsGoingPastAFailedWrite) {
   EXPECT_FALSE(std::filesystem::exists(dir / "dezaza11.tga"));
 }
 
+TEST(TgaScreenshot, NeverReplacesANameAlreadyThere) {
+  namespace fs = std::filesystem;
+  const fs::path dir = shot_directory();
+  const auto frame = test_frame();
+  // An earlier run's file, a folder, and a link to nowhere (writing would create its target).
+  std::ofstream(dir / "dezaza1.tga") << "keep";
+  fs::create_directory(dir / "dezaza2.tga");
+  fs::create_symlink(dir / "elsewhere.tga", dir / "dezaza4.tga");
+  Screenshots shots;
+  shots.directory = dir.string();
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(save_screenshot(shots, *frame), 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "screenshot: " + (dir / "dezaza3.tga").string() + "\n" +
+                      "screenshot: " + (dir / "dezaza5.tga").string() + "\n" +
+                      "screenshot: " + (dir / "dezaza6.tga").string() + "\n");
+  std::ifstream kept(dir / "dezaza1.tga");
+  std::string text;
+  kept >> text;
+  EXPECT_EQ(text, "keep");
+  EXPECT_TRUE(fs::is_directory(dir / "dezaza2.tga"));
+  EXPECT_FALSE(fs::exists(dir / "elsewhere.tga"));
+  EXPECT_EQ(fs::file_size(dir / "dezaza6.tga"), 768018u);
+  EXPECT_EQ(shots.count, 6);
+  // Removing an earlier one does not bring its number back within the run.
+  fs::remove(dir / "dezaza3.tga");
+  EXPECT_EQ(save_screenshot(shots, *frame), 1);
+  EXPECT_TRUE(fs::exists(dir / "dezaza7.tga"));
+  EXPECT_FALSE(fs::exists(dir / "dezaza3.tga"));
+}
+
 // Readers nobody here wrote must see the frame the right way up, pixel for pixel. ImageMagick 6
 // keeps the file's row order and reports the origin as the picture's orientation; -auto-orient
 // applies it the way a viewer does. ffmpeg flips on reading.
