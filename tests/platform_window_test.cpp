@@ -156,8 +156,7 @@ int window_width(SDL_Window* window) {
 void window_sizes_and_fit(const char* shots) {
   FrameBuffer frame;
   fill_bars(frame);
-  // One machine, so one connection to the server: when its last client goes, the X server resets
-  // and refuses the next one for a moment. The window opens anew at each mode set.
+  // The window opens anew at each mode set, with the options the machine holds then.
   std::unique_ptr<Machine> machine = machine_create_window();
   ASSERT_TRUE(machine);
   for (const int scale : {0, 1, 2, kScaleFit}) {
@@ -292,8 +291,9 @@ TEST(DisplayWindow, ShowsTheFrameUnderXvfb) {
   const std::string log = (shots / "session.log").string();
   std::ostringstream command;
   // A server number of its own: servers started at once with -a (other test runs on the same
-  // machine) can pick the same one, and the loser's clients find no X server.
-  command << "xvfb-run -n " << 700 + getpid() % 200 << " -s '-screen 0 " << kScreenWidth << "x" << kScreenHeight << "x24 -wr' env "
+  // machine) can pick the same one, and the loser's clients find no X server. Without -noreset
+  // the server resets when its last client goes and refuses the next one for a moment.
+  command << "xvfb-run -n " << 700 + getpid() % 200 << " -s '-screen 0 " << kScreenWidth << "x" << kScreenHeight << "x24 -wr -noreset' env "
           << kShotsVariable << "=" << shots.string() << " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy"
           // The X and GL client libraries keep caches to the end of the process by design.
           << " ASAN_OPTIONS=detect_leaks=0 "
