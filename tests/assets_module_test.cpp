@@ -5,6 +5,7 @@
 #include <xmp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@ constexpr int kFullScale = 32767;
 constexpr int kLastOrder = 17;
 constexpr int kEndRow = 50;
 constexpr double kFadeSeconds = 8.5;
+constexpr int kFinalChordRow = 32;
 
 struct XmpDeleter {
   void operator()(char* context) const {
@@ -175,8 +177,14 @@ TEST_F(AssetsModule, LastPictureFadesOutBeforeThePresentationEnds) {
   const double length = frame_seconds(playback_->audio.size() / 2);
   EXPECT_GE(length, 180.0);
   EXPECT_LE(length, 240.0);
-  // The final chord still sounds where the presentation ends.
-  EXPECT_GT(rms(*playback_, end->first_frame, kRate / 4), 500.0);
+  // The final chord is struck, and it has died away with everything else before the end: the
+  // last 200 ms before row 50 lie at or below -45 dBFS.
+  const Tick* chord = find_tick(*playback_, kLastOrder, kFinalChordRow);
+  ASSERT_NE(chord, nullptr);
+  EXPECT_GT(rms(*playback_, chord->first_frame, kRate / 4), kFullScale * 0.1);
+  const std::size_t tail = kRate / 5;
+  EXPECT_LE(rms(*playback_, end->first_frame - tail, tail),
+            kFullScale * std::pow(10.0, -45.0 / 20.0));
 }
 
 // A caption fades in on each of these rows, so the music must mark them: at each the module
@@ -211,8 +219,83 @@ TEST_F(AssetsModule, PeaksStayBelowFullScaleInTheKitsMixer) {
   int peak = 0;
   for (std::int16_t v : playback_->audio) peak = std::max(peak, std::abs(static_cast<int>(v)));
   EXPECT_LT(peak, kFullScale) << "the mix clips";
+  // Headroom for the reconstruction between samples: the samples stay 1.5 dB below full scale.
+  EXPECT_LT(peak, kFullScale * std::pow(10.0, -1.5 / 20.0));
   // And it is really played at a sound level, not whispered: within 3 dB of full scale.
   EXPECT_GT(peak, kFullScale * 0.7);
+}
+
+// A fourth-order Butterworth low- or high-pass (two biquads, bilinear transform) at `corner` Hz.
+struct Biquad {
+  double b0, b1, b2, a1, a2, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  double step(double x) {
+    const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return y;
+  }
+};
+
+std::array<Biquad, 2> butterworth(double corner, bool high) {
+  std::array<Biquad, 2> stages{};
+  constexpr double kQ[2] = {0.54119610, 1.30656296};
+  const double w = 2.0 * M_PI * corner / kRate;
+  for (int i = 0; i < 2; ++i) {
+    const double alpha = std::sin(w) / (2.0 * kQ[i]);
+    const double c = std::cos(w);
+    const double a0 = 1.0 + alpha;
+    const double edge = high ? (1.0 + c) / 2.0 : (1.0 - c) / 2.0;
+    stages[i] = {edge / a0, (high ? -2.0 : 2.0) * edge / a0, edge / a0, -2.0 * c / a0,
+                 (1.0 - alpha) / a0};
+  }
+  return stages;
+}
+
+// Where the balance of an order's sound lies: the shares of its energy below 150 Hz and above
+// 8 kHz, and how wide it is (side over mid, RMS).
+struct Balance {
+  double low, high, width;
+};
+
+Balance balance(const Playback& playback, std::size_t first_frame, std::size_t frames) {
+  std::array<std::array<Biquad, 2>, 2> low = {butterworth(150.0, false),
+                                              butterworth(150.0, false)};
+  std::array<std::array<Biquad, 2>, 2> high = {butterworth(8000.0, true),
+                                               butterworth(8000.0, true)};
+  double total = 0, below = 0, above = 0, mid = 0, side = 0;
+  const std::size_t end = std::min(playback.audio.size() / 2, first_frame + frames);
+  for (std::size_t f = first_frame; f < end; ++f) {
+    const double l = playback.audio[2 * f], r = playback.audio[2 * f + 1];
+    mid += (l + r) * (l + r) / 4;
+    side += (l - r) * (l - r) / 4;
+    for (int c = 0; c < 2; ++c) {
+      const double x = c == 0 ? l : r;
+      const double lo = low[c][1].step(low[c][0].step(x));
+      const double hi = high[c][1].step(high[c][0].step(x));
+      total += x * x;
+      below += lo * lo;
+      above += hi * hi;
+    }
+  }
+  return {below / total, above / total, std::sqrt(side / mid)};
+}
+
+// The groove and the peak are mixed full: at most 35 % of the energy below 150 Hz, at least 1 %
+// above 8 kHz, and wide, the side at least 0.3 of the mid.
+TEST_F(AssetsModule, GrooveAndPeakAreMixedFullAndWide) {
+  for (int order : {6, 7, 8, 11, 12, 13, 16}) {
+    const Tick* begin = find_tick(*playback_, order, 0);
+    const Tick* next = find_tick(*playback_, order + 1, 0);
+    ASSERT_NE(begin, nullptr);
+    ASSERT_NE(next, nullptr);
+    const Balance b =
+        balance(*playback_, begin->first_frame, next->first_frame - begin->first_frame);
+    EXPECT_LE(b.low, 0.35) << "order " << order;
+    EXPECT_GE(b.high, 0.01) << "order " << order;
+    EXPECT_GE(b.width, 0.3) << "order " << order;
+  }
 }
 
 // openmpt123 --info prints "Orders.....: N" and "Duration...: MM:SS.mmm".

@@ -17,21 +17,31 @@ constexpr int kBars = kSongRows / kRowsPerBar;
 constexpr int kEchoDelay = 3;           // rows
 constexpr int kHarmonyMinDistance = 3;  // semitones
 constexpr int kHarmonyMaxDistance = 7;
-constexpr std::uint8_t kPadPanning[3] = {0x50, 0x80, 0xB0};
-constexpr std::uint8_t kSecondPanning = 0xB8;
+// The chord spreads from hard left to hard right; the second lead voice answers from the right
+// while the lead sits a little left, so the band has width around a centred kick and bass.
+constexpr std::uint8_t kPadPanning[3] = {0x18, 0x80, 0xE8};
+constexpr std::uint8_t kSecondPanning = 0xE0;
 constexpr std::uint8_t kArpMinor = 0x37;     // +3 and +7 semitones
 constexpr std::uint8_t kArpMajor = 0x47;     // +4 and +7
 constexpr std::uint8_t kLeadVibrato = 0x34;  // speed 3, depth 4
 constexpr std::uint8_t kGlide = 0x18;        // tone portamento speed
 constexpr int kVibratoAfter = 4;             // rows a note holds before its vibrato starts
 constexpr int kVibratoMinLength = 8;
+// The caption stabs and their doubling strike at full strength: they must stand out of the band.
+constexpr int kAccentVelocity = 64;
 // Volume slides by 1 on every tick but the first: up in the effect column, down in the volume one.
 constexpr std::uint8_t kSwellStep = 0x10;
-constexpr std::uint8_t kLeadFade = 0x61;
+constexpr std::uint8_t kEndingFade = 0x61;
+// The whole band's level: it sets the loudness of the mix without touching its balance.
+constexpr std::uint8_t kGlobalVolume = 56;
 // Tempo of the finale: it broadens bar by bar so that the last caption's fade ends before the
 // presentation does (the picture needs 8.33 s from the start of the last order to reach black).
 constexpr int kFinaleBpm[4] = {78, 72, 66, 66};
 constexpr int kLastBarBpm = 84;  // the last bar of the order before the finale
+// Rows of the last order: the bass lets go, the held voices start to fade, and all is silent.
+constexpr int kEndingRelease = 36;
+constexpr int kEndingFadeFrom = 34;
+constexpr int kEndingSilent = 46;
 
 // "C-4", "C#4", "Db4" or "C4" to an XM note number (1 is C-0).
 Note note(const char* name) {
@@ -236,7 +246,7 @@ void write_drums(XmPattern& p, Drums drums) {
         play(p, base + 10, kChanKick, c4, kInstKick, 44);
         play(p, base + 8, kChanSnare, c4, kInstSnare, 52);
         for (int r = 0; r < kRowsPerBar; r += 2)
-          play(p, base + r, kChanHats, c4, kInstClosedHat, r % 4 == 2 ? 36 : 22);
+          play(p, base + r, kChanHats, c4, kInstClosedHat, r % 4 == 2 ? 42 : 28);
         break;
       case Drums::kGroove:
       case Drums::kDrive:
@@ -247,10 +257,11 @@ void write_drums(XmPattern& p, Drums drums) {
         play(p, base + 4, kChanSnare, c4, kInstSnare, 56);
         play(p, base + 12, kChanSnare, c4, kInstSnare, 56);
         for (int r = 2; r < kRowsPerBar; r += 4)
-          play(p, base + r, kChanHats, c4, kInstClosedHat, 40);
-        if (drums == Drums::kDrive)
+          play(p, base + r, kChanHats, c4, kInstClosedHat, 56);
+        // Sixteenths between the eighths keep the top of the mix alive; the drive leans harder.
+        if (drums != Drums::kBuild)
           for (int r = 1; r < kRowsPerBar; r += 2)
-            play(p, base + r, kChanHats, c4, kInstClosedHat, 16);
+            play(p, base + r, kChanHats, c4, kInstClosedHat, drums == Drums::kDrive ? 28 : 26);
         if (bar % 2 == 1) play(p, base + 14, kChanHats, c4, kInstOpenHat, 34);
         break;
       case Drums::kBreak:
@@ -262,14 +273,15 @@ void write_drums(XmPattern& p, Drums drums) {
         if (bar % 2 == 1) play(p, base + 15, kChanSnare, c4, kInstSnare, 22);
         for (int r = 0; r < kRowsPerBar; r += 2)
           play(p, base + r, kChanHats, c4, r == 8 ? kInstOpenHat : kInstClosedHat,
-               r % 4 == 0 ? 34 : 24);
+               r % 4 == 0 ? 42 : 30);
         break;
     }
   }
   if (drums == Drums::kBuild) {
-    // The snare closes in: eighths in the third bar, sixteenths swelling through the fourth.
+    // The snare closes in: eighths in the third bar, sixteenths swelling through the fourth, and
+    // a breath on the last row before the drop.
     for (int r = 32; r < 48; r += 2) play(p, r, kChanSnare, c4, kInstSnare, 36 + (r - 32));
-    for (int r = 48; r < 64; ++r) play(p, r, kChanSnare, c4, kInstSnare, 30 + 2 * (r - 48));
+    for (int r = 48; r < 63; ++r) play(p, r, kChanSnare, c4, kInstSnare, 30 + 2 * (r - 48));
   }
 }
 
@@ -412,9 +424,9 @@ void write_accents(XmPattern& p, const Section& s) {
   for (int row : kSongAccentRows) {
     const Chord& c = chord_at(s, row);
     play(p, row, kChanAccent, transpose(note(c.bass), 24),
-         c.major ? kInstStabMajor : kInstStabMinor, 64);
-    // The arpeggio doubles the stab an octave up, at full strength.
-    play(p, row, kChanArp, transpose(note(c.bass), 36), kInstPluck, 64);
+         c.major ? kInstStabMajor : kInstStabMinor, kAccentVelocity);
+    // The arpeggio doubles the stab an octave up, as strong.
+    play(p, row, kChanArp, transpose(note(c.bass), 36), kInstPluck, kAccentVelocity);
     // A drum just before the stab would blunt it: push it onto the stab instead.
     for (SongChannel drum : {kChanKick, kChanSnare, kChanHats}) {
       if (row > 0 && at(p, row - 1, drum).note != kXmNoteNone &&
@@ -444,8 +456,9 @@ void write_fill(XmPattern& p) {
   for (int i = 0; i < 6; ++i) play(p, kRows[i], kChanPerc, note(kToms[i]), kInstTom, 48 + i * 2);
 }
 
-// The last order: the tempo broadens bar by bar, and at row 32 the whole band strikes D minor,
-// which rings on while everything else falls silent.
+// The last order: the tempo broadens bar by bar, and at row 32 the whole band strikes D minor.
+// The struck chord dies by its own envelope while the held voices fade out under it, so the
+// music has gone quiet a few rows before the presentation ends at row 50.
 void write_ending(XmPattern& p) {
   const Note c4 = note("C-4");
   for (int bar = 0; bar < kBars; ++bar)
@@ -462,12 +475,19 @@ void write_ending(XmPattern& p) {
   play(p, 32, kChanKick, c4, kInstKick, 64);
   play(p, 32, kChanPerc, c4, kInstCrash, 56);
   play(p, 32, kChanAccent, note("D-4"), kInstStabMinor, 64);
-  play(p, 40, kChanAccent, note("A-5"), kInstBell, 36);
-  play(p, 48, kChanAccent, note("D-6"), kInstBell, 30);
-  // The held lead thins out slowly before it is released, its vibrato going on.
-  for (int r = 40; r < 56; r += 2) at(p, r, kChanLead).volume = kLeadFade;
-  key_off(p, 58, kChanBass);
-  for (SongChannel c : {kChanPad1, kChanPad2, kChanPad3}) key_off(p, 60, c);
+  // The stab rings on its own channel; the bell answers it on the arpeggio's, silent here.
+  play(p, 36, kChanArp, note("A-5"), kInstBell, 30);
+  key_off(p, kEndingRelease, kChanBass);
+  // The held voices thin out together over two beats and are released once they are silent.
+  constexpr SongChannel kHeld[] = {kChanPad1, kChanPad2, kChanPad3, kChanLead, kChanEcho};
+  for (SongChannel c : kHeld) {
+    for (int r = kEndingFadeFrom; r < kEndingSilent; ++r) {
+      at(p, r, c).note = kXmNoteNone;
+      at(p, r, c).instrument = 0;
+      at(p, r, c).volume = kEndingFade;
+    }
+    key_off(p, kEndingSilent, c);
+  }
 }
 
 XmPattern compose_pattern(int order) {
@@ -513,5 +533,6 @@ XmSong song_compose() {
     song.patterns.push_back(compose_pattern(order));
   }
   song.instruments = song_kit();
+  effect(song.patterns.front(), 0, kChanHats, kXmGlobalVolume, kGlobalVolume);
   return song;
 }

@@ -3,7 +3,8 @@
 // Eighteen orders of 64 rows, one pattern each, four bars of 4/4 an order at four rows a beat.
 // Sections change where the pictures change (orders 6, 8, 9, 10, 11, 14, 15, 16, 17); orders 11
 // to 14 strike a chord stab on every row at which a caption fades in; the last order slows down
-// and ends on a chord struck at row 32 that rings on past row 50, where the presentation ends.
+// and ends on a chord struck at row 32 that has died away before row 50, where the presentation
+// ends.
 #pragma once
 
 #include <array>

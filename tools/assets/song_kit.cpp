@@ -12,8 +12,10 @@ constexpr double kSamplePeak = 0.95;
 // The written pitch of every tonal sample: one cycle in this many frames at the synthesis rate.
 constexpr int kTonePeriod = 128;
 constexpr std::uint8_t kCentre = 128;
-// The arpeggio sits left of the centre, across from the hats.
-constexpr std::uint8_t kPluckPanning = 0x60;
+// The arpeggio sits left, across from the hats; the lead a little left of the centre, across from
+// its second voice.
+constexpr std::uint8_t kPluckPanning = 0x30;
+constexpr std::uint8_t kLeadPanning = 0x60;
 constexpr std::uint16_t kBellFadeout = 2048;  // silent 16 ticks after its key is released
 
 XmSample one_shot(const char* name, const SynthSignal& signal) {
@@ -96,19 +98,19 @@ std::vector<XmInstrument> song_kit() {
                                       .body_weight = 0.8,
                                       .noise_decay = 0.09,
                                       .highpass_hz = 1200.0,
-                                      .lowpass_hz = 9000.0,
+                                      .lowpass_hz = 14000.0,
                                       .length = 0.35,
                                       .seed = 2}),
                      kInstLevel[kInstSnare], 120));
   kit.push_back(drum("closed hat",
-                     synth_noise_hit({.noise_decay = 0.025,
-                                      .highpass_hz = 7000.0,
+                     synth_noise_hit({.noise_decay = 0.045,
+                                      .highpass_hz = 7500.0,
                                       .lowpass_hz = 15000.0,
                                       .metal_weight = 0.5,
                                       .metal_hz = 420.0,
                                       .length = 0.12,
                                       .seed = 3}),
-                     kInstLevel[kInstClosedHat], 150));
+                     kInstLevel[kInstClosedHat], 200));
   kit.push_back(drum("open hat",
                      synth_noise_hit({.noise_decay = 0.16,
                                       .highpass_hz = 6500.0,
@@ -117,7 +119,7 @@ std::vector<XmInstrument> song_kit() {
                                       .metal_hz = 420.0,
                                       .length = 0.6,
                                       .seed = 5}),
-                     kInstLevel[kInstOpenHat], 150));
+                     kInstLevel[kInstOpenHat], 200));
   kit.push_back(drum("crash",
                      synth_noise_hit({.noise_decay = 0.55,
                                       .highpass_hz = 4000.0,
@@ -126,7 +128,7 @@ std::vector<XmInstrument> song_kit() {
                                       .metal_hz = 350.0,
                                       .length = 2.5,
                                       .seed = 11}),
-                     kInstLevel[kInstCrash], 100));
+                     kInstLevel[kInstCrash], 70));
   kit.push_back(drum("tom",
                      synth_sweep({.start_hz = 220.0,
                                   .end_hz = 110.0,
@@ -143,7 +145,8 @@ std::vector<XmInstrument> song_kit() {
                                   .drive = 2.0,
                                   .length = 0.3}),
                      kInstLevel[kInstZap], 160));
-  kit.push_back(drum("riser", synth_riser({.start_hz = 300.0, .end_hz = 9600.0, .length = 2.6}),
+  // Over the last bar of a 90 bpm order (2.67 s), ending just before the next order's first row.
+  kit.push_back(drum("riser", synth_riser({.start_hz = 300.0, .end_hz = 9600.0, .length = 2.45}),
                      kInstLevel[kInstRiser], kCentre));
 
   kit.push_back(held("bass",
@@ -152,18 +155,18 @@ std::vector<XmInstrument> song_kit() {
                       .loop_cycles = 2,
                       .harmonics = 48,
                       .cutoff_start = 24.0,
-                      .cutoff_loop = 5.0,
+                      .cutoff_loop = 8.0,
                       .attack_frames = 6000,
-                      .sub_octave = 0.6},
+                      .sub_octave = 0.25},
                      kInstLevel[kInstBass], 1, 12, 44, 2400));
   kit.push_back(held("pad",
                      {.wave = SynthWave::kSaw,
                       .period = kTonePeriod,
                       .loop_cycles = 128,
                       .detune = {0, 1, -1},
-                      .harmonics = 40,
-                      .cutoff_start = 9.0,
-                      .cutoff_loop = 9.0},
+                      .harmonics = 60,
+                      .cutoff_start = 16.0,
+                      .cutoff_loop = 16.0},
                      kInstLevel[kInstPad], 24, 48, 52, 700));
   kit.push_back(held("dark pad",
                      {.wave = SynthWave::kTriangle,
@@ -187,6 +190,7 @@ std::vector<XmInstrument> song_kit() {
   lead.vibrato_sweep = 48;
   lead.vibrato_depth = 3;
   lead.vibrato_rate = 12;
+  lead.sample.panning = kLeadPanning;
   kit.push_back(std::move(lead));
   kit.push_back(struck("pluck",
                        {.wave = SynthWave::kSquare,
@@ -206,7 +210,7 @@ std::vector<XmInstrument> song_kit() {
                                  {5.4, 0.25, 0.25},
                                  {8.93, 0.12, 0.15}},
                                 2.0),
-                     kInstLevel[kInstBell], 170));
+                     kInstLevel[kInstBell], 200));
   // Without an envelope a released key silences a note at once; with a flat one held at its
   // sustain point the bell fades out instead.
   kit.back().volume_envelope.points = {{0, 64}, {1, 64}};
@@ -229,6 +233,7 @@ std::vector<XmInstrument> song_kit() {
   bright.vibrato_sweep = 48;
   bright.vibrato_depth = 3;
   bright.vibrato_rate = 12;
+  bright.sample.panning = kLeadPanning;
   kit.push_back(std::move(bright));
   return kit;
 }

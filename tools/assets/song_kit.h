@@ -34,15 +34,15 @@ enum SongInstrument : std::uint8_t {
 // the sample's.
 inline constexpr std::array<std::uint8_t, kInstCount + 1> kInstLevel = {
     0,
-    64,  // kick
-    64,  // snare
-    40,  // closed hat
-    36,  // open hat
+    54,  // kick
+    60,  // snare
+    64,  // closed hat
+    54,  // open hat
     48,  // crash
     60,  // tom
     44,  // zap
     48,  // riser
-    64,  // bass
+    50,  // bass
     52,  // pad
     60,  // dark pad
     60,  // lead
