@@ -221,16 +221,31 @@ void light_once(const Scene& scene, FaceDrawing& d) {
     case kShadingAdditive: light_face_material(scene, d.face); break;
     case kShadingLitLights: light_face_lights(scene, d.face); break;
     case kShadingShadeTexture:
+      // A vertex's light depends on the vertex alone: the first face to draw it lights it for
+      // every other face that shares it this frame.
       for (const std::int32_t index : d.face.index) {
+        VertexScreen& screen = d.object.screen[static_cast<std::size_t>(index)];
+        if (screen.lit != 0) continue;
         light_vertex(scene, d.object.vertices[static_cast<std::size_t>(index)]);
+        screen.lit = 1;
       }
       break;
     default: break;
   }
 }
 
-// Draws fan triangle (V0, V1, V2) made of polygon vertices p[0..2], already projected into s.
-void draw_triangle(RenderPass& pass, FaceDrawing& d, const Vertex* const p[3], ScreenVertex s[3]) {
+// What the textured drawing of a fan triangle reads of each of its vertices.
+struct FanVertex {
+  const Vec4* normal;  // camera space
+  std::uint8_t u, v;   // mapping bytes
+};
+
+FanVertex fan_vertex(const Vertex& polygon_vertex) {
+  return {&polygon_vertex.normal, polygon_vertex.u, polygon_vertex.v};
+}
+
+// Draws fan triangle (V0, V1, V2) made of vertices p[0..2], already projected into s.
+void draw_triangle(RenderPass& pass, FaceDrawing& d, const FanVertex p[3], ScreenVertex s[3]) {
   light_once(pass.scene, d);
   const Material& material = d.material;
   switch (material.shading) {
@@ -250,14 +265,14 @@ void draw_triangle(RenderPass& pass, FaceDrawing& d, const Vertex* const p[3], S
     case kShadingFlatNoDepth: fill_flat(s[0], s[1], s[2], material.colour, pass.frame); return;
     case kShadingTexture:
       for (int k = 0; k < 3; ++k) {
-        s[k].u = static_cast<float>(p[k]->u);
-        s[k].v = static_cast<float>(p[k]->v);
+        s[k].u = static_cast<float>(p[k].u);
+        s[k].v = static_cast<float>(p[k].v);
       }
       break;
     case kShadingNormalTexture:
       for (int k = 0; k < 3; ++k) {
-        s[k].u = p[k]->normal.x * kNormalMapScale + kNormalMapCentre;
-        s[k].v = p[k]->normal.y * kNormalMapScale + kNormalMapCentre;
+        s[k].u = p[k].normal->x * kNormalMapScale + kNormalMapCentre;
+        s[k].v = p[k].normal->y * kNormalMapScale + kNormalMapCentre;
       }
       break;
     case kShadingShadeTexture:
@@ -273,10 +288,56 @@ void draw_triangle(RenderPass& pass, FaceDrawing& d, const Vertex* const p[3], S
                       pass.depth);
 }
 
-void draw_face(RenderPass& pass, MeshObject& object, Face& face, const ObjectTransforms& t,
-               bool clipping) {
-  face.view_normal = transform_point(t.normal, face.normal);
-  if (!corners_valid(face, object.vertices.size())) return;
+// The material of a face with a polygon left to draw; a face without one ends the program.
+// Null when the material draws nothing in this pass, or would read a texture it lacks.
+const Material* drawn_material(const Face& face) {
+  if (face.material == nullptr) fatal_error(kErrorNoMaterial);
+  const Material& material = *face.material;
+  if (!draws_faces(material.shading)) return nullptr;
+  if (reads_texture(material.shading) && material.texture.size() < kTexturePixels) return nullptr;
+  return &material;
+}
+
+// A single-sided material skips a triangle of negative screen area; zero area is drawn.
+bool culled(const Material& material, const ScreenVertex s[3]) {
+  if (material.two_sided) return false;
+  return (s[2].y - s[0].y) * (s[1].x - s[0].x) - (s[1].y - s[0].y) * (s[2].x - s[0].x) < 0.0f;
+}
+
+// The side of every frustum plane and the screen position of every vertex, once the camera-space
+// positions are final (after the effect points and the smoothing); every vertex still unlit.
+void prepare_screen(const RenderPass& pass, MeshObject& object, bool clipping) {
+  if (object.screen.size() != object.vertices.size()) object.screen.resize(object.vertices.size());
+  for (std::size_t i = 0; i < object.vertices.size(); ++i) {
+    const Vec4& p = object.vertices[i].view_position;
+    VertexScreen& screen = object.screen[i];
+    std::uint8_t outside = 0, behind = 0;
+    if (clipping) {
+      for (int k = 0; k < kFrustumPlaneCount; ++k) {
+        const float d = frustum_plane_distance(pass.scene.frustum.planes[k], p.x, p.y, p.z);
+        outside |= static_cast<std::uint8_t>(!(d >= 0.0f) << k);
+        behind |= static_cast<std::uint8_t>((d < 0.0f) << k);
+      }
+    }
+    ScreenVertex s{};
+    screen.projected = project(pass.projection, p, s);
+    screen.x = s.x;
+    screen.y = s.y;
+    screen.z = s.z;
+    screen.outside = outside;
+    screen.behind = behind;
+    screen.lit = 0;
+  }
+}
+
+// A face with a corner outside some plane: clipped, cut into a fan, each triangle projected.
+void draw_crossing_face(RenderPass& pass, MeshObject& object, Face& face,
+                        const VertexScreen* const corners[3]) {
+  // Planes with every corner inside leave the polygon as it is, so the first plane with a corner
+  // outside is the first to change it; with all three corners behind that plane nothing is left.
+  const unsigned outside = corners[0]->outside | corners[1]->outside | corners[2]->outside;
+  const unsigned first = outside & (0u - outside);
+  if ((corners[0]->behind & corners[1]->behind & corners[2]->behind & first) != 0) return;
   for (int k = 0; k < 3; ++k) {
     const Vertex& corner = object.vertices[static_cast<std::size_t>(face.index[k])];
     Vertex& p = pass.polygon.vertices[static_cast<std::size_t>(k)];
@@ -286,17 +347,13 @@ void draw_face(RenderPass& pass, MeshObject& object, Face& face, const ObjectTra
     p.v = corner.v;
   }
   pass.polygon.count = 3;
-  const ClipPolygon& polygon =
-      clipping ? clip_to_frustum(pass.polygon, pass.scratch, pass.scene.frustum,
-                                 clip_variant(face.material))
-               : pass.polygon;
+  const ClipPolygon& polygon = clip_to_frustum(pass.polygon, pass.scratch, pass.scene.frustum,
+                                               clip_variant(face.material));
   if (polygon.count < 3) return;
-  if (face.material == nullptr) fatal_error(kErrorNoMaterial);
-  const Material& material = *face.material;
-  if (!draws_faces(material.shading)) return;
-  if (reads_texture(material.shading) && material.texture.size() < kTexturePixels) return;
+  const Material* material = drawn_material(face);
+  if (material == nullptr) return;
 
-  FaceDrawing drawing{object, face, material};
+  FaceDrawing drawing{object, face, *material};
   for (int r = 0; r < polygon.count - 2; ++r) {
     const Vertex* const p[3] = {&polygon.vertices[0], &polygon.vertices[r + 1],
                                 &polygon.vertices[r + 2]};
@@ -306,13 +363,42 @@ void draw_face(RenderPass& pass, MeshObject& object, Face& face, const ObjectTra
         !project(pass.projection, p[2]->position, s[2])) {
       continue;
     }
-    if (!material.two_sided) {
-      const float area =
-          (s[2].y - s[0].y) * (s[1].x - s[0].x) - (s[1].y - s[0].y) * (s[2].x - s[0].x);
-      if (area < 0.0f) continue;
-    }
-    draw_triangle(pass, drawing, p, s);
+    if (culled(*material, s)) continue;
+    const FanVertex fan[3] = {fan_vertex(*p[0]), fan_vertex(*p[1]), fan_vertex(*p[2])};
+    draw_triangle(pass, drawing, fan, s);
   }
+}
+
+void draw_face(RenderPass& pass, MeshObject& object, Face& face, const ObjectTransforms& t,
+               bool clipping) {
+  face.view_normal = transform_point(t.normal, face.normal);
+  if (!corners_valid(face, object.vertices.size())) return;
+  const VertexScreen* const corners[3] = {&object.screen[static_cast<std::size_t>(face.index[0])],
+                                          &object.screen[static_cast<std::size_t>(face.index[1])],
+                                          &object.screen[static_cast<std::size_t>(face.index[2])]};
+  if (clipping && (corners[0]->outside | corners[1]->outside | corners[2]->outside) != 0) {
+    draw_crossing_face(pass, object, face, corners);
+    return;
+  }
+  // Inside every plane, or not clipped: the clipping would hand back the three corners as they
+  // are, and the fan is the face itself, projected once per vertex.
+  const Material* material = drawn_material(face);
+  if (material == nullptr) return;
+  if (!corners[0]->projected || !corners[1]->projected || !corners[2]->projected) return;
+  ScreenVertex s[3] = {};
+  for (int k = 0; k < 3; ++k) {
+    s[k].x = corners[k]->x;
+    s[k].y = corners[k]->y;
+    s[k].z = corners[k]->z;
+  }
+  if (culled(*material, s)) return;
+  FanVertex fan[3];
+  for (int k = 0; k < 3; ++k) {
+    const Vertex& corner = object.vertices[static_cast<std::size_t>(face.index[k])];
+    fan[k] = {&corner.view_normal, corner.u, corner.v};
+  }
+  FaceDrawing drawing{object, face, *material};
+  draw_triangle(pass, drawing, fan, s);
 }
 
 void draw_object(RenderPass& pass, const Camera& camera, MeshObject& object,
@@ -333,6 +419,7 @@ void draw_object(RenderPass& pass, const Camera& camera, MeshObject& object,
     if (effect != nullptr) apply_effect_point(vertex.view_position, *effect);
   }
   if (object.smoothing_passes > 0) mesh_smooth_work_positions(object);
+  prepare_screen(pass, object, clipping);
   for (Face& face : object.faces) draw_face(pass, object, face, t, clipping);
 }
 

@@ -89,6 +89,7 @@ void compute_normals(MeshObject& object, const NormalFields& fields) {
 }  // namespace
 
 void mesh_link_faces(MeshObject& object) {
+  object.screen.assign(object.vertices.size(), VertexScreen{});
   if (object.vertices.empty()) {
     object.faces.clear();
     return;

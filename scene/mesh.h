@@ -12,7 +12,8 @@ inline constexpr int kBoundsFaces = 12;
 // Points every face's three vertex pointers at the vertices its indices name. A damaged face
 // whose index lies outside the vertex list is pointed at vertex 0 instead, index rewritten to
 // match; an object with faces but no vertices loses its faces. After this, every face of the
-// object names three real vertices, by index and by pointer.
+// object names three real vertices, by index and by pointer. The renderer's per-vertex work list
+// is sized to the vertices here, so that drawing allocates nothing.
 void mesh_link_faces(MeshObject& object);
 
 // Unit face normals n = (Q - P) x (R - P) of the corners a, b, c, and unit vertex normals from

@@ -93,6 +93,19 @@ struct Face {
   Name material_name{};                 // empty when the file gives the face no material
 };
 
+// Renderer work for one vertex, rewritten every frame once the camera-space positions are final:
+// where the vertex lands on the screen and on which side of each frustum plane it lies, so that
+// the faces sharing it need not work either out again.
+struct VertexScreen {
+  float x = 0.0f;  // screen position and depth; meaningful only when `projected` is set
+  float y = 0.0f;
+  float z = 0.0f;
+  std::uint8_t outside = 0;    // bit k: the distance to frustum plane k is not >= 0
+  std::uint8_t behind = 0;     // bit k: the distance to frustum plane k is < 0
+  std::uint8_t projected = 0;  // in front of the camera, with a finite screen position
+  std::uint8_t lit = 0;        // lit_colour already worked out this frame
+};
+
 // MeshObject flag bits. Bit 1 is set at creation and tested nowhere.
 inline constexpr std::uint8_t kObjectVisible = 1 << 0;
 inline constexpr std::uint8_t kObjectFlag1 = 1 << 1;
@@ -102,6 +115,7 @@ inline constexpr std::uint8_t kObjectFlag1 = 1 << 1;
 struct MeshObject {
   std::vector<Vertex> vertices;
   std::vector<Face> faces;
+  std::vector<VertexScreen> screen;  // renderer work, one per vertex; sized by mesh_link_faces
   // The bounding box as 8 vertices and 12 faces; its own bounds, flags and vectors are unused.
   std::unique_ptr<MeshObject> bounds;
   Name name{};
