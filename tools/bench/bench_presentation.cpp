@@ -1,0 +1,189 @@
+// The whole presentation as the capture plays it: the demo's own driver on a memory display at 32
+// bits and the music kit's offline device, each presented frame advancing the music by 1/60 s. No
+// picture is read back. What is timed is each frame's compose and present, from the end of the
+// previous frame's music to the end of present_frame; the music mixed between frames is not.
+// Reads "auto" and "shadow.xm" from the current directory (make bench runs in the data folder).
+//
+// Counters, each per-frame figure a multiple of one frame's memcpy measured in the same run:
+// avg_x, p99_x and worst_x over all frames (worst_scene: the scene of the worst one), sceneN_x the
+// average of scene N; worst_cpu_x the worst frame in this thread's processor time, which leaves
+// out the time the thread was not running on a shared machine; fps is the frames that compose and present alone would give in a second,
+// memcpy_us the memcpy it is all read against.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/demo.h"
+#include "driver/scenes.h"
+#include "driver/startup.h"
+#include "ims/ims.h"
+
+namespace {
+
+using BenchClock = std::chrono::steady_clock;
+
+constexpr int kFps = 60;
+constexpr int kMemcpyBatch = 8;           // copies per memcpy sample
+constexpr std::int64_t kMemcpyPeriod = 64;  // frames between memcpy samples
+
+double seconds_since(BenchClock::time_point start) {
+  return std::chrono::duration<double>(BenchClock::now() - start).count();
+}
+
+// One sample of the floor: the time of one frame's memcpy, as BM_memcpy_frame copies it.
+struct MemcpyFloor {
+  std::vector<Pixel32> source = std::vector<Pixel32>(kFramePixels, pixel_rgb(10, 20, 30));
+  std::vector<Pixel32> destination = std::vector<Pixel32>(kFramePixels);
+  std::vector<double> samples;  // seconds per copy
+};
+
+void memcpy_sample(MemcpyFloor& floor) {
+  const auto start = BenchClock::now();
+  for (int i = 0; i < kMemcpyBatch; ++i) {
+    std::memcpy(floor.destination.data(), floor.source.data(), kFramePixels * sizeof(Pixel32));
+    benchmark::DoNotOptimize(floor.destination.data());
+    benchmark::ClobberMemory();
+  }
+  floor.samples.push_back(seconds_since(start) / kMemcpyBatch);
+}
+
+double thread_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The start-up and shutdown lines would land in the middle of the benchmark's table.
+struct StdoutHidden {
+  int saved = -1;
+  StdoutHidden() {
+    std::fflush(stdout);
+    saved = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, STDOUT_FILENO);
+      close(null);
+    }
+  }
+  ~StdoutHidden() {
+    std::fflush(stdout);
+    if (saved >= 0) {
+      dup2(saved, STDOUT_FILENO);
+      close(saved);
+    }
+  }
+  StdoutHidden(const StdoutHidden&) = delete;
+  StdoutHidden& operator=(const StdoutHidden&) = delete;
+};
+
+struct PlayStats {
+  std::vector<double> frame_seconds;  // compose + present of each presented frame
+  std::vector<int> frame_scenes;      // the scene of each
+  double worst_thread_seconds = 0.0;  // the worst frame in processor time
+  std::array<double, kSceneCount + 1> scene_seconds{};
+  std::array<std::int64_t, kSceneCount + 1> scene_frames{};
+};
+
+void play_presentation(PlayStats& stats, MemcpyFloor& floor) {
+  DemoRun run;
+  run.machine = machine_create_memory(32);
+  clock_drive(run.machine->clock, 0);
+  {
+    const StdoutHidden hidden;
+    demo_start(run, MusicDevice::kOffline);
+  }
+  const auto rate = static_cast<std::uint64_t>(run.music.mixing_rate);
+  const auto first_sample = [rate](std::int64_t k) {
+    return static_cast<std::uint64_t>(k) * rate / kFps;
+  };
+  std::vector<std::int16_t> sound;
+  std::int64_t frame = 0;
+  TimelineIo io = demo_timeline_io(run);
+  const auto present = io.present;
+  auto frame_start = BenchClock::now();
+  double frame_thread_start = thread_seconds();
+  io.present = [&](const Demo& demo) {
+    const bool shown = present(demo);
+    const double spent = seconds_since(frame_start);
+    stats.worst_thread_seconds =
+        std::max(stats.worst_thread_seconds, thread_seconds() - frame_thread_start);
+    stats.frame_seconds.push_back(spent);
+    stats.frame_scenes.push_back(demo.scene);
+    stats.scene_seconds[static_cast<std::size_t>(demo.scene)] += spent;
+    ++stats.scene_frames[static_cast<std::size_t>(demo.scene)];
+    if (frame % kMemcpyPeriod == 0) memcpy_sample(floor);
+    sound.assign((first_sample(frame + 1) - first_sample(frame)) * 2, 0);
+    music_offline_render(sound);
+    ++frame;
+    clock_drive(run.machine->clock,
+                static_cast<std::int32_t>(first_sample(frame) * 100 / rate));
+    frame_start = BenchClock::now();
+    frame_thread_start = thread_seconds();
+    return shown;
+  };
+  timeline_run(*run.demo, kTimeline, io);
+  const StdoutHidden hidden;
+  demo_shutdown(run);
+}
+
+void BM_presentation_60fps(benchmark::State& state) {
+  if (!std::filesystem::is_regular_file("auto") || !std::filesystem::is_regular_file("shadow.xm")) {
+    state.SkipWithError("no auto and shadow.xm here: run from the data folder");
+    return;
+  }
+  PlayStats stats;
+  MemcpyFloor floor;
+  for (auto _ : state) {
+    stats = PlayStats{};
+    play_presentation(stats, floor);
+    double total = 0.0;
+    for (const double s : stats.frame_seconds) total += s;
+    state.SetIterationTime(total);
+  }
+  if (stats.frame_seconds.empty()) {
+    state.SkipWithError("the presentation showed no frame");
+    return;
+  }
+  const double copy = median(floor.samples);
+  std::vector<double> sorted = stats.frame_seconds;
+  std::sort(sorted.begin(), sorted.end());
+  double total = 0.0;
+  for (const double s : sorted) total += s;
+  const auto n = static_cast<double>(sorted.size());
+  const std::size_t p99 = static_cast<std::size_t>(0.99 * (n - 1.0) + 0.5);
+  state.counters["frames"] = n;
+  state.counters["fps"] = n / total;
+  state.counters["memcpy_us"] = copy * 1e6;
+  state.counters["avg_x"] = total / n / copy;
+  state.counters["p99_x"] = sorted[p99] / copy;
+  state.counters["worst_x"] = sorted.back() / copy;
+  state.counters["worst_cpu_x"] = stats.worst_thread_seconds / copy;
+  const auto worst = std::max_element(stats.frame_seconds.begin(), stats.frame_seconds.end());
+  state.counters["worst_scene"] = stats.frame_scenes[static_cast<std::size_t>(
+      worst - stats.frame_seconds.begin())];
+  for (int scene = 1; scene <= kSceneCount; ++scene) {
+    const auto i = static_cast<std::size_t>(scene);
+    if (stats.scene_frames[i] == 0) continue;
+    state.counters["scene" + std::to_string(scene) + "_x"] =
+        stats.scene_seconds[i] / static_cast<double>(stats.scene_frames[i]) / copy;
+  }
+}
+BENCHMARK(BM_presentation_60fps)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
