@@ -351,6 +351,40 @@ TEST_F(Capture, BadOptionsAreRefusedWithTheUsage) {
     EXPECT_NE(run.err.find("usage: dimsk-capture"), std::string::npos) << args;
     EXPECT_EQ(run.out, "") << args << ": nothing starts";
   }
+  for (const char* unknown : {"--bogus", "--bogus 3", "--at 1 --out d --bogus"}) {
+    const Outcome run = capture(dir, unknown);
+    EXPECT_NE(run.err.find("dimsk-capture: unknown option --bogus\n"), std::string::npos)
+        << unknown << ": " << run.err;
+  }
+}
+
+TEST_F(Capture, TimesPrintedToFourDecimalsGiveTheirOwnFrames) {
+  // At 60 frames a second, frame k is composed at k / 60 s; printed to four decimals that time
+  // may lie a little before or after it, and --at takes the frame nearest to it.
+  const fs::path dir = data_dir();
+  ASSERT_EQ(capture(dir, "--until 0.5 --frames all").status, 0);
+  std::string times;
+  std::vector<int> frames;
+  for (int k = 1; k <= 29; k += 2) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.4f", k / 60.0);
+    times += (times.empty() ? "" : ",") + std::string(text);
+    frames.push_back(k);
+  }
+  const Outcome run = capture(dir, "--at " + times + " --out moments");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::set<std::string> distinct;
+  std::size_t index = 0;
+  std::stringstream list(times);
+  for (std::string time; std::getline(list, time, ',');) {
+    const std::string moment = read_file_text(dir / "moments" / ("at-" + time + ".png"));
+    EXPECT_EQ(moment, read_file_text(dir / "all" / frame_name(frames[index++]))) << time;
+    distinct.insert(moment);
+  }
+  EXPECT_EQ(distinct.size(), frames.size());
+  EXPECT_NE(run.err.find("wrote " + (fs::canonical(dir) / "moments").string() + "\n"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST_F(Capture, VideoHoldsPicturesAndSoundOfTheSameLength) {

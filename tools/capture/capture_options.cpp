@@ -63,6 +63,10 @@ std::optional<MusicTime> music_time_parse(const std::string& text) {
   return MusicTime{seconds * kMicrosPerSecond + micros, text};
 }
 
+std::int64_t frame_nearest(const MusicTime& at, int fps) {
+  return (at.microseconds * fps + kMicrosPerSecond / 2) / kMicrosPerSecond;
+}
+
 std::int64_t frame_shown_at(const MusicTime& at, int fps) {
   return at.microseconds * fps / kMicrosPerSecond;
 }
@@ -81,6 +85,13 @@ std::optional<CaptureOptions> capture_options_parse(int argc, const char* const*
       options.help = true;
       return options;
     }
+    // Every option but --help takes a value; a flag not among them is named as unknown, value
+    // or not.
+    static const char* const kValued[] = {"--fps", "--video", "--frames", "--out",   "--wav",
+                                          "--at",  "--keys",  "--until",  "--log",   "--bpp",
+                                          "--digest"};
+    if (std::find(std::begin(kValued), std::end(kValued), flag) == std::end(kValued))
+      return fail("unknown option " + flag);
     if (i + 1 >= argc) return fail("missing value after " + flag);
     const std::string value = argv[++i];
     if (flag == "--fps") {

@@ -43,6 +43,9 @@ std::optional<CaptureOptions> capture_options_parse(int argc, const char* const*
 // "12", "12.5", "0.125": at most six decimals, not negative.
 std::optional<MusicTime> music_time_parse(const std::string& text);
 
+// Index of the frame composed nearest to music time `at` (frame k at k / fps; halfway rounds up),
+// so a time printed with fewer decimals than a frame needs still names its frame.
+std::int64_t frame_nearest(const MusicTime& at, int fps);
 // Index of the frame on the display at music time `at` when frame k is composed at k / fps.
 std::int64_t frame_shown_at(const MusicTime& at, int fps);
 

@@ -48,6 +48,7 @@ struct Capture {
   std::chrono::steady_clock::time_point last_progress{};
   std::string failure;  // the first thing that went wrong
   int scene = 0;        // the scene of the last frame, for the progress line
+  double music_seconds = 0;  // the music's length, for the progress bar of a whole run
 };
 
 // Frame k begins at this sound sample: k / fps seconds, rounded down to a whole sample.
@@ -89,10 +90,14 @@ void write_png(Capture& c, const std::filesystem::path& path) {
     fail(c, "cannot write " + path.string());
 }
 
-// How far the capture has come: through the frames wanted, or else through the nine scenes.
+// How far the capture has come: through the frames wanted, or else through the music composed.
+// Frames go to the encoder as they are composed and its pipe holds only a few, so the bar is
+// also where the encoder is; the presentation ends a little before the music does, and the
+// final line fills the bar.
 double progress_done(const Capture& c) {
   if (c.last_frame > 0) return std::min(1.0, static_cast<double>(c.frame) / c.last_frame);
-  return c.scene > 0 ? static_cast<double>(c.scene - 1) / kSceneCount : 0.0;
+  if (c.music_seconds <= 0) return 0.0;
+  return std::min(1.0, frame_seconds(c, c.frame) / c.music_seconds);
 }
 
 void progress(Capture& c, const Demo& demo, bool final) {
@@ -149,7 +154,7 @@ bool capture_open(Capture& c, const Demo& demo) {
   if (!whole) {
     if (c.options.until) c.last_frame = frame_shown_at(*c.options.until, c.options.fps);
     for (const MusicTime& at : c.options.at)
-      c.last_frame = std::max(c.last_frame, frame_shown_at(at, c.options.fps));
+      c.last_frame = std::max(c.last_frame, frame_nearest(at, c.options.fps));
   }
   progress(c, demo, false);
   return true;
@@ -166,7 +171,7 @@ bool capture_frame(Capture& c, Machine& machine, const Demo& demo) {
     write_png(c, fs::path(c.options.frames_dir) / name);
   }
   for (const MusicTime& at : c.options.at) {
-    if (frame_shown_at(at, c.options.fps) == c.frame)
+    if (frame_nearest(at, c.options.fps) == c.frame)
       write_png(c, fs::path(c.options.out_dir) / ("at-" + at.text + ".png"));
   }
   if (c.encoder.pid >= 0 && !program_write(c.encoder, c.rgb))
@@ -196,12 +201,13 @@ bool capture_frame(Capture& c, Machine& machine, const Demo& demo) {
 void capture_close(Capture& c, const Demo& demo) {
   progress(c, demo, true);
   for (const MusicTime& at : c.options.at) {
-    if (frame_shown_at(at, c.options.fps) >= c.frame)
+    if (frame_nearest(at, c.options.fps) >= c.frame)
       fail(c, "the presentation ended before " + at.text + " s");
   }
   if (c.log && std::fclose(c.log) != 0) fail(c, "cannot write " + c.options.log);
   if (c.digest.file && !digest_close(c.digest)) fail(c, "cannot write " + c.options.digest);
   if (c.wav.file && !wav_close(c.wav)) fail(c, "cannot write " + c.wav_path);
+  if (c.encoder.pid >= 0) std::fputs("finishing the video (ffmpeg)\n", stderr);
   if (c.encoder.pid >= 0 && !program_finish(c.encoder))
     fail(c, "ffmpeg could not encode the frames");
   if (!c.options.video.empty() && c.failure.empty()) {
@@ -214,6 +220,18 @@ void capture_close(Capture& c, const Demo& demo) {
   std::error_code ignored;
   if (!c.pictures_path.empty()) std::filesystem::remove(c.pictures_path, ignored);
   if (c.wav_temporary) std::filesystem::remove(c.wav_path, ignored);
+}
+
+// What the capture wrote, one line each, so the user finds it.
+void say_outputs(const Capture& c) {
+  const CaptureOptions& o = c.options;
+  const std::string written[] = {o.video, c.wav_temporary ? "" : o.wav, o.frames_dir, o.out_dir,
+                                 o.log, o.digest};
+  for (const std::string& path : written) {
+    if (path.empty()) continue;
+    std::error_code ignored;
+    std::fprintf(stderr, "wrote %s\n", std::filesystem::absolute(path, ignored).string().c_str());
+  }
 }
 
 // The memory display, its adapter offering the depths asked for.
@@ -249,6 +267,7 @@ int main(int argc, char** argv) {
   clock_drive(run.machine->clock, 0);
   demo_start(run, MusicDevice::kOffline);
   c.rate = run.music.mixing_rate;
+  c.music_seconds = module_duration_ms(*run.module) / 1000.0;
 
   std::fprintf(stderr, "display: 640 x 480 at %d bits per pixel\n",
                run.presentation.display_bits);
@@ -268,5 +287,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dimsk-capture: %s\n", c.failure.c_str());
     return 1;
   }
+  say_outputs(c);
   return 0;
 }
