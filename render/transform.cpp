@@ -35,18 +35,6 @@ void matrix_prepare(TransformMatrix& transform) {
   transform.p2 = m[0][2] * m[1][2];
 }
 
-Vec4 transform_point(const TransformMatrix& transform, const Vec4& point) {
-  const auto& m = transform.matrix.m;
-  const double x = point.x;
-  const double y = point.y;
-  const double z = point.z;
-  const double xy = point.x * point.y;  // rounded to single first, as the pair products were
-  const auto column = [&](int c, float pair) {
-    return static_cast<float>((m[0][c] + y) * (m[1][c] + x) + m[2][c] * z - pair - xy + m[c][3]);
-  };
-  return {column(0, transform.p0), column(1, transform.p1), column(2, transform.p2), 0.0f};
-}
-
 Matrix4 matrix_multiply(const Matrix4& a, const Matrix4& b) {
   Matrix4 product;
   for (int i = 0; i < 4; ++i) {

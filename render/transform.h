@@ -21,7 +21,18 @@ void matrix_prepare(TransformMatrix& transform);
 // The point (x, y, z) under a prepared transform, in seven multiplications: with xy = x y rounded
 // to single precision, x' = (m00 + y)(m10 + x) + m20 z - p0 - xy + m03, and likewise y' and z'
 // with columns 1 and 2, each evaluated in double and rounded once. The result's w is 0.
-Vec4 transform_point(const TransformMatrix& transform, const Vec4& point);
+// Inline: the renderer runs it for every vertex, vertex normal and face normal.
+inline Vec4 transform_point(const TransformMatrix& transform, const Vec4& point) {
+  const auto& m = transform.matrix.m;
+  const double x = point.x;
+  const double y = point.y;
+  const double z = point.z;
+  const double xy = point.x * point.y;  // rounded to single first, as the pair products were
+  const auto column = [&](int c, float pair) {
+    return static_cast<float>((m[0][c] + y) * (m[1][c] + x) + m[2][c] * z - pair - xy + m[c][3]);
+  };
+  return {column(0, transform.p0), column(1, transform.p1), column(2, transform.p2), 0.0f};
+}
 
 // A B: element (i, j) is the sum over k of a_ik b_kj. Applying A B to a point (3 x 3 blocks)
 // applies A first, then B.
