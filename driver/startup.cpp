@@ -14,6 +14,7 @@
 #include "driver/scenes.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/display.h"
 
 namespace {
 
@@ -175,7 +176,10 @@ TimelineIo demo_timeline_io(DemoRun& run) {
   io.key_waiting = [&run] { return console_key_waiting(*run.machine); };
   io.read_key = [&run] { return console_read_key(*run.machine); };
   io.present = [&run](const Demo& demo) {
+    // Into the adapter's memory, then onto the display at once: the window shows the frame here,
+    // not when the next frame asks for keys.
     present_frame(run.presentation, demo.frame);
+    display_show(*run.machine);
     if (run.options.max_fps > 0) frame_cap_wait(run.frame_cap, run.options.max_fps);
     return true;
   };
@@ -187,7 +191,11 @@ TimelineIo demo_timeline_io(DemoRun& run) {
     }
     display_set_title(*run.machine, paused ? "dimsk - paused" : "dimsk");
   };
-  io.idle = [] { std::this_thread::sleep_for(kPausedPoll); };
+  // While paused the window keeps showing the frame, again after it is resized or exposed.
+  io.idle = [&run] {
+    display_show(*run.machine);
+    std::this_thread::sleep_for(kPausedPoll);
+  };
   io.save_screenshot = [&run](const FrameBuffer& frame) {
     save_screenshot(run.screenshots, frame);
   };

@@ -18,7 +18,7 @@ void console_push_keys(Console& console, std::string_view keys) {
 void console_close(Console& console) { console.closed = true; }
 
 bool console_key_waiting(Machine& machine) {
-  display_pump(machine);
+  display_events(machine);
   Console& console = machine.console;
   if (!console.keys.empty()) return true;
   if (!console.closed) return false;
@@ -34,7 +34,7 @@ std::uint8_t console_read_key(Machine& machine) {
   // Like the DOS call, wait for a key while a window can deliver one; a headless console has
   // nothing to wait for and answers 0.
   while (console.keys.empty() && !console.closed && machine.window) {
-    display_pump(machine);
+    display_events(machine);
     if (console.keys.empty() && !console.closed) std::this_thread::sleep_for(kKeyPoll);
   }
   if (console.keys.empty()) {

@@ -46,10 +46,16 @@ void display_set_title(Machine& machine, const char* title);
 // (closes it). False when the window cannot open; the BIOS then refuses the mode.
 bool display_mode_changed(Machine& machine);
 
-// Handles the window's events (keys into the console, resizing, Alt+Enter or F11 for fullscreen,
-// closing) and shows the frame buffer again once a refresh period has passed since the last time
-// (every time when force). Never waits. Without a window it does nothing.
-void display_pump(Machine& machine, bool force = false);
+// Handles the window's events: keys into the console, resizing, Alt+Enter or F11 for fullscreen,
+// closing. A resize or an exposure only marks the picture to be shown again by display_show.
+// Never waits. Without a window it does nothing.
+void display_events(Machine& machine);
+
+// Shows the adapter memory in the window, as the monitor scans it: at once when force or when the
+// window was resized or exposed, otherwise once a refresh period has passed since it was last
+// shown (frames presented faster than the display refreshes are not all shown). Never waits.
+// Without a window it does nothing.
+void display_show(Machine& machine, bool force = false);
 
 // What the monitor scans: the first shown pixel in adapter memory and the distance between lines.
 struct DisplayView {

@@ -22,6 +22,7 @@ struct DisplayWindow {
   std::vector<Pixel32> picture;  // 8-bit modes only: their indices as grey levels
   Uint64 last_refresh = 0;       // SDL performance counter at the last refresh
   Uint64 refresh_period = 0;     // performance counts per display refresh
+  bool stale = false;            // resized or exposed since it was last shown
   bool fullscreen = false;
   bool fit = false;              // any ratio; otherwise whole multiples only, centred
 };
@@ -172,6 +173,7 @@ void refresh(Machine& machine, DisplayWindow& w) {
   SDL_RenderCopy(w.renderer, w.texture, nullptr, nullptr);
   SDL_RenderPresent(w.renderer);
   w.last_refresh = SDL_GetPerformanceCounter();
+  w.stale = false;
 }
 
 void toggle_fullscreen(DisplayWindow& w) {
@@ -215,7 +217,7 @@ bool display_mode_changed(Machine& machine) {
   machine.window = open_window(machine, mode.width, mode.height, mode.bits);
   if (!machine.window) return false;
   machine.display_failure.clear();
-  display_pump(machine, true);
+  display_show(machine, true);
   return true;
 }
 
@@ -224,7 +226,7 @@ void display_set_title(Machine& machine, const char* title) {
   if (machine.window) SDL_SetWindowTitle(machine.window->window, title);
 }
 
-void display_pump(Machine& machine, bool force) {
+void display_events(Machine& machine) {
   if (!machine.window) return;
   DisplayWindow& w = *machine.window;
   SDL_Event event;
@@ -236,7 +238,7 @@ void display_pump(Machine& machine, bool force) {
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) choose_scale_mode(w);
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             event.window.event == SDL_WINDOWEVENT_EXPOSED)
-          force = true;
+          w.stale = true;
         break;
       case SDL_KEYDOWN: {
         const SDL_Keysym& key = event.key.keysym;
@@ -252,6 +254,11 @@ void display_pump(Machine& machine, bool force) {
       default: break;
     }
   }
-  if (force || SDL_GetPerformanceCounter() - w.last_refresh >= w.refresh_period)
+}
+
+void display_show(Machine& machine, bool force) {
+  if (!machine.window) return;
+  DisplayWindow& w = *machine.window;
+  if (force || w.stale || SDL_GetPerformanceCounter() - w.last_refresh >= w.refresh_period)
     refresh(machine, w);
 }

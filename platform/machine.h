@@ -7,8 +7,8 @@
 //   VideoMode* mode = vbe_set_mode(vbe, 640, 480, 32);           // then 24, then 16
 //   mode->frame_buffer += present_top_offset(bits);              // video/present.h
 //   Presentation present{mode->frame_buffer, bits};
-//   each frame: console_key_waiting(*machine), console_read_key(*machine) (they also let the
-//               window show the frame buffer), present_frame(present, frame)
+//   each frame: console_key_waiting(*machine), console_read_key(*machine) (the window's events
+//               on the way), present_frame(present, frame), then display_show(*machine)
 //   clock_hundredths(machine->clock); at the end vbe_restore_text_mode(vbe).
 // Headless capture (no window; the adapter offers only the chosen depth, 0 for all three):
 //   std::unique_ptr<Machine> machine = machine_create_memory(24);

@@ -52,18 +52,23 @@ bool read_png(const std::string& path, Shot& shot) {
   return png_image_finish_read(&image, nullptr, shot.rgb.data(), 0, nullptr) != 0;
 }
 
-// The X screen as ImageMagick sees it.
-Shot screenshot(Machine& machine, const std::string& path) {
-  // Let the server draw what the window was last given, then show it once more.
-  for (int i = 0; i < 20; ++i) {
-    display_pump(machine, true);
-    SDL_Delay(10);
-  }
+// The X screen as ImageMagick sees it now.
+Shot grab_screen(const std::string& path) {
   Shot shot;
   const std::string command = "import -window root " + path;
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   EXPECT_TRUE(read_png(path, shot)) << path;
   return shot;
+}
+
+// The X screen once the server has drawn what the window was last given, shown once more.
+Shot screenshot(Machine& machine, const std::string& path) {
+  for (int i = 0; i < 20; ++i) {
+    display_events(machine);
+    display_show(machine, true);
+    SDL_Delay(10);
+  }
+  return grab_screen(path);
 }
 
 struct Box {
@@ -234,14 +239,27 @@ void colour_bars_at_each_depth_and_keys(const char* shots) {
         EXPECT_EQ(sharp.at(bar * 160 - 1, 512), kBars[bar - 1]) << "left of edge " << bar;
         EXPECT_EQ(sharp.at(bar * 160, 512), kBars[bar]) << "right of edge " << bar;
       }
+      // The frame loop's present step alone shows a new frame: one display_show a refresh
+      // after the last, with no event handled and no key asked for.
+      FrameBuffer flat;
+      flat.fill(kBars[4]);
+      present_frame(presentation, flat);
+      SDL_Delay(50);
+      display_show(*machine);
+      SDL_Delay(300);
+      const std::string shown = std::string(shots) + "/window_presented.png";
+      const Shot presented = grab_screen(shown);
+      EXPECT_EQ(presented.at(160, 512), kBars[4]) << shown;
+      EXPECT_EQ(presented.at(1120, 512), kBars[4]) << shown;
+      present_frame(presentation, frame);
       SDL_SetWindowSize(window, 640, 480);
       // F11 and Alt+Enter toggle fullscreen. Without a window manager Xvfb does not resize the
       // window for it, so only the request is checked here.
       push_key(SDLK_F11);
-      display_pump(*machine);
+      display_events(*machine);
       EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
       push_key(SDLK_RETURN, KMOD_LALT);
-      display_pump(*machine);
+      display_events(*machine);
       EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
       EXPECT_FALSE(console_key_waiting(*machine)) << "window keys are not console keys";
     }
