@@ -14,7 +14,17 @@ ifeq ($(WERROR),1)
   CMAKE_FLAGS += -DDIMSK_WERROR=ON
 endif
 
-.PHONY: all deps build run test video bench fuzz clean
+# What `make run` and `make video` need, and nothing else (the tests and benchmarks take longer
+# to build than the demo). The compiler's output is kept in a log and shown only when a step
+# fails; VERBOSE=1 shows it as it comes.
+PLAY_TARGETS := dimsk dimsk-capture assets
+ifeq ($(VERBOSE),1)
+  QUIETLY :=
+else
+  QUIETLY := >$(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log; exit 1; }
+endif
+
+.PHONY: all deps configure play-targets build run test video bench fuzz clean
 
 all: build
 
@@ -25,13 +35,21 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	cd $(BUILD)/data && ../dimsk
+configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+
+play-targets: configure
+	@echo "building the demo, the capture tool and the assets (VERBOSE=1 shows the compiler)"
+	@cmake --build $(BUILD) -j $(JOBS) --target $(PLAY_TARGETS) $(QUIETLY)
+
+# ARGS passes options to the demo: make run ARGS="--scene 6 --mute"
+run: play-targets
+	cd $(BUILD)/data && ../dimsk $(ARGS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-video: build
+video: play-targets
 	cd $(BUILD)/data && ../dimsk-capture --fps $(VIDEO_FPS) --video ../dimsk.mp4
 
 bench: build
