@@ -4,11 +4,12 @@
 // previous frame's music to the end of present_frame; the music mixed between frames is not.
 // Reads "auto" and "shadow.xm" from the current directory (make bench runs in the data folder).
 //
-// Counters, each per-frame figure a multiple of one frame's memcpy measured in the same run:
-// avg_x, p99_x and worst_x over all frames (worst_scene: the scene of the worst one), sceneN_x the
-// average of scene N; worst_cpu_x the worst frame in this thread's processor time, which leaves
-// out the time the thread was not running on a shared machine; fps is the frames that compose and present alone would give in a second,
-// memcpy_us the memcpy it is all read against.
+// Counters, each per-frame figure a multiple of one frame's memcpy measured in the same run and
+// the same way: avg_x, p99_x and worst_x over all frames (worst_scene: the scene of the worst one)
+// and sceneN_x, the average of scene N, in this thread's processor time, which leaves out the
+// time the thread waited for a processor on a shared machine; wall_avg_x and wall_worst_x the
+// same in wall-clock time; fps the frames a second that compose and present alone would give;
+// memcpy_us the copy it is all read against.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -31,37 +32,39 @@
 
 namespace {
 
-using BenchClock = std::chrono::steady_clock;
+using WallClock = std::chrono::steady_clock;
 
 constexpr int kFps = 60;
 constexpr int kMemcpyBatch = 8;           // copies per memcpy sample
 constexpr std::int64_t kMemcpyPeriod = 64;  // frames between memcpy samples
 
-double seconds_since(BenchClock::time_point start) {
-  return std::chrono::duration<double>(BenchClock::now() - start).count();
+double thread_seconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// One sample of the floor: the time of one frame's memcpy, as BM_memcpy_frame copies it.
+// Processor and wall-clock time together.
+struct Stamp {
+  double thread = thread_seconds();
+  WallClock::time_point wall = WallClock::now();
+};
+
+// The floor, sampled through the run: one frame's memcpy, as BM_memcpy_frame copies it.
 struct MemcpyFloor {
   std::vector<Pixel32> source = std::vector<Pixel32>(kFramePixels, pixel_rgb(10, 20, 30));
   std::vector<Pixel32> destination = std::vector<Pixel32>(kFramePixels);
-  std::vector<double> samples;  // seconds per copy
+  std::vector<double> samples;  // processor seconds per copy
 };
 
 void memcpy_sample(MemcpyFloor& floor) {
-  const auto start = BenchClock::now();
+  const double start = thread_seconds();
   for (int i = 0; i < kMemcpyBatch; ++i) {
     std::memcpy(floor.destination.data(), floor.source.data(), kFramePixels * sizeof(Pixel32));
     benchmark::DoNotOptimize(floor.destination.data());
     benchmark::ClobberMemory();
   }
-  floor.samples.push_back(seconds_since(start) / kMemcpyBatch);
-}
-
-double thread_seconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  floor.samples.push_back((thread_seconds() - start) / kMemcpyBatch);
 }
 
 double median(std::vector<double> values) {
@@ -93,9 +96,10 @@ struct StdoutHidden {
 };
 
 struct PlayStats {
-  std::vector<double> frame_seconds;  // compose + present of each presented frame
+  std::vector<double> frame_seconds;  // compose + present of each presented frame, processor time
   std::vector<int> frame_scenes;      // the scene of each
-  double worst_thread_seconds = 0.0;  // the worst frame in processor time
+  double wall_seconds = 0.0;          // all of them in wall-clock time
+  double worst_wall_seconds = 0.0;
   std::array<double, kSceneCount + 1> scene_seconds{};
   std::array<std::int64_t, kSceneCount + 1> scene_frames{};
 };
@@ -116,13 +120,14 @@ void play_presentation(PlayStats& stats, MemcpyFloor& floor) {
   std::int64_t frame = 0;
   TimelineIo io = demo_timeline_io(run);
   const auto present = io.present;
-  auto frame_start = BenchClock::now();
-  double frame_thread_start = thread_seconds();
+  Stamp frame_start;
   io.present = [&](const Demo& demo) {
     const bool shown = present(demo);
-    const double spent = seconds_since(frame_start);
-    stats.worst_thread_seconds =
-        std::max(stats.worst_thread_seconds, thread_seconds() - frame_thread_start);
+    const Stamp now;
+    const double spent = now.thread - frame_start.thread;
+    const double wall = std::chrono::duration<double>(now.wall - frame_start.wall).count();
+    stats.wall_seconds += wall;
+    stats.worst_wall_seconds = std::max(stats.worst_wall_seconds, wall);
     stats.frame_seconds.push_back(spent);
     stats.frame_scenes.push_back(demo.scene);
     stats.scene_seconds[static_cast<std::size_t>(demo.scene)] += spent;
@@ -133,8 +138,7 @@ void play_presentation(PlayStats& stats, MemcpyFloor& floor) {
     ++frame;
     clock_drive(run.machine->clock,
                 static_cast<std::int32_t>(first_sample(frame) * 100 / rate));
-    frame_start = BenchClock::now();
-    frame_thread_start = thread_seconds();
+    frame_start = Stamp{};
     return shown;
   };
   timeline_run(*run.demo, kTimeline, io);
@@ -173,7 +177,8 @@ void BM_presentation_60fps(benchmark::State& state) {
   state.counters["avg_x"] = total / n / copy;
   state.counters["p99_x"] = sorted[p99] / copy;
   state.counters["worst_x"] = sorted.back() / copy;
-  state.counters["worst_cpu_x"] = stats.worst_thread_seconds / copy;
+  state.counters["wall_avg_x"] = stats.wall_seconds / n / copy;
+  state.counters["wall_worst_x"] = stats.worst_wall_seconds / copy;
   const auto worst = std::max_element(stats.frame_seconds.begin(), stats.frame_seconds.end());
   state.counters["worst_scene"] = stats.frame_scenes[static_cast<std::size_t>(
       worst - stats.frame_seconds.begin())];
