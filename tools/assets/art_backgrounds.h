@@ -23,5 +23,5 @@ Canvas background_huset();   // aurora over a mountain lake, the last picture be
 // Abstract spaces (art_spaces.cpp).
 Canvas background_pbak();    // a dark nebula on which grey glow reads
 Canvas background_esso();    // deep water with light shafts, for far objects to blur into
-Canvas background_bar();     // space with a dark pillar on the left edge for the grey strip
+Canvas background_bar();     // a galaxy's bright bar across the middle, a dark pillar on the left
 Canvas background_sinobj();  // violet interference rings behind the pulsating sphere

@@ -188,8 +188,13 @@ KeyedPicture pages_greets() {
   constexpr int kWidth = kGreetsEntry.width, kHeight = kGreetsEntry.height;
   // White reads as "nothing here" in any viewer; its green keeps it out of the frame.
   KeyedPicture pages = keyed_create(kWidth, kHeight, pixel_rgb(255, 255, 255));
-  const LetterStyle style = page_style(2, 0x1A0030, 0xFF00B4, 0x4600FF);
-  const LetterStyle label_style = page_style(1, 0x100020, 0x5000E0, 0x2800A0);
+  // The page is laid at half strength at most, and every pixel it lays has green 0, which halves
+  // the frame's green: a page can only darken what lies under it, so the letters are black and
+  // solid, the strongest darkening there is. On the white ground they show as grey at 4 : 1; on
+  // a sphere they halve its colour. An outline or a bright fill would only lift them toward the
+  // ground.
+  const LetterStyle style = page_style(1, 0x000000, 0x000000, 0x000000);
+  const LetterStyle label_style = page_style(0, 0x000000, 0x000000, 0x000000);
   // A small line saying what the page is, then the name at one size for every page (the largest
   // at which the longest name fits), so that the pages match.
   constexpr int kLabelRows = 15;
@@ -201,7 +206,7 @@ KeyedPicture pages_greets() {
   for (int page = 0; page < kGreetPages; ++page) {
     size = std::min(size, font_fit(kFace, greet_group(page), kWidth - 40, kNameRows, kPad, kLargest, kTracking));
   }
-  const Mask label = fitted_text("DejaVuSansCondensed-Bold.ttf", "GREETINGS TO", kWidth, kLabelRows, 1, 15, 4.0f);
+  const Mask label = fitted_text(kFace, "GREETINGS TO", kWidth, kLabelRows, 1, 15, 4.0f);
   for (int page = 0; page < kGreetPages; ++page) {
     const int top = page * kGreetsCaption.height;
     paint_letters(pages, label, top + 1, label_style);
@@ -215,19 +220,26 @@ KeyedPicture pages_credits() {
   constexpr int kWidth = kCreditsEntry.width;
   KeyedPicture pages =
       keyed_create(kWidth, kCreditPages * kCreditsCaption.height, pixel_rgb(255, 255, 255));
-  // The credits lie over a dark sky at half strength at most: bright fills and a mid-tone outline,
-  // since a dark one would vanish there.
-  const LetterStyle role_style = page_style(1, 0x600060, 0xFF00C0, 0xFF0070);
-  const LetterStyle names_style = page_style(2, 0x500080, 0xFF00FF, 0xB400FF);
+  // Laid like the greetings, at half strength with green 0, so black letters again; the picture
+  // under them keeps a bright band of light through these rows for them to stand on. The names
+  // keep clear of the grey strip's columns on the left, where the band does not reach.
+  const LetterStyle role_style = page_style(0, 0x000000, 0x000000, 0x000000);
+  const LetterStyle names_style = page_style(1, 0x000000, 0x000000, 0x000000);
   constexpr int kRoleRows = 15;
+  constexpr int kStripColumns = 64;
+  constexpr int kNamesWidth = kWidth - kStripColumns - 24;
   for (int page = 0; page < kCreditPages; ++page) {
     const CreditPage& credit = kCredits[static_cast<std::size_t>(page)];
     const int top = page * kCreditsCaption.height;
-    paint_letters(pages, fitted_text("DejaVuSansCondensed-Bold.ttf", credit.role, kWidth, kRoleRows, 1, 14, 4.0f),
-                  top, role_style);
-    paint_letters(pages, fitted_text("DejaVuSans-Bold.ttf", credit.names, kWidth - 40,
-                                      kCreditsCaption.height - kRoleRows, 2, 26, 0.5f),
-                  top + kRoleRows, names_style);
+    const Mask role = fitted_text("DejaVuSans-Bold.ttf", credit.role, kNamesWidth, kRoleRows, 1, 14, 4.0f);
+    const Mask names = fitted_text("DejaVuSans-Bold.ttf", credit.names, kNamesWidth,
+                                   kCreditsCaption.height - kRoleRows, 2, 26, 0.5f);
+    Mask role_placed = mask_create(kWidth, role.height);
+    mask_paste(role_placed, role, kStripColumns, 0);
+    Mask names_placed = mask_create(kWidth, names.height);
+    mask_paste(names_placed, names, kStripColumns, 0);
+    paint_letters(pages, role_placed, top, role_style);
+    paint_letters(pages, names_placed, top + kRoleRows, names_style);
   }
   return pages;
 }

@@ -287,6 +287,7 @@ TdsFile model_depth() {
 TdsFile model_stars() {
   constexpr std::uint32_t kLoopFrames = 320;  // 20 s of the music timer, then it wraps
   constexpr int kKeys = 9;                    // 8 spans; the last key repeats the first
+  constexpr double kLookBelow = -200.0;       // height of the camera's target under the planet
   TdsFile file;
   file.start_frame = 0;
   file.end_frame = kLoopFrames;
@@ -340,7 +341,8 @@ TdsFile model_stars() {
     file.meshes.push_back(std::move(star));
   }
 
-  // The camera circles once per loop, rising and falling, and looks about the planet.
+  // The camera circles once per loop, rising and falling, and looks below the planet: the planet
+  // rides high in the frame, clear of the bright band through the middle where the credits lie.
   TdsNode eye{TdsNode::Kind::kCamera, "starcam", {}};
   TdsNode look{TdsNode::Kind::kTarget, "starcam", {}};
   for (int k = 0; k < kKeys; ++k) {
@@ -348,7 +350,7 @@ TdsFile model_stars() {
     eye.keys.push_back(
         {frame_of(k), point({360 * std::cos(a), 360 * std::sin(a), 90 + 60 * std::sin(2 * a)})});
     look.keys.push_back(
-        {frame_of(k), point({40 * std::sin(a), 40 * std::cos(a), 10 * std::sin(a)})});
+        {frame_of(k), point({40 * std::sin(a), 40 * std::cos(a), kLookBelow + 10 * std::sin(a)})});
   }
   file.cameras = {camera("starcam", {eye.keys[0].value.x, eye.keys[0].value.y, eye.keys[0].value.z},
                          {look.keys[0].value.x, look.keys[0].value.y, look.keys[0].value.z},

@@ -82,21 +82,30 @@ Canvas background_esso() {
 Canvas background_bar() {
   Canvas canvas = canvas_create(kW, kH, Rgb{});
   constexpr float kPillar = 48.0f;  // the grey strip's columns
+  // The credits are laid over rows 170 to 211 in letters that can only darken: the bar of a
+  // galaxy seen edge-on lies across them, its core smooth and bright through those rows, its dust
+  // lanes and star clouds above and below.
+  constexpr float kBarRow = 190.5f;
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
       const float px = fx(x), py = fx(y);
       Rgb colour = ramp({{0.0f, rgb_hex(0x04060C)}, {0.5f, rgb_hex(0x060A12)}, {1.0f, rgb_hex(0x0A0E16)}},
                         py / fx(kH));
-      // A band of the galaxy across the upper half, in cool tones so that the pink credits laid
-      // over the middle stand apart; dark filaments of dust run along inside it.
-      const float along = (px - 360.0f) * 0.33f + (py - 95.0f) * 0.94f;
-      const float band = std::exp(-std::pow(along / 75.0f, 2.0f));
-      const float core = std::exp(-std::pow(along / 22.0f, 2.0f));
-      const float lanes = std::pow(ridged_fbm(px / 120.0f, py / 70.0f, 111u, 3), 4.0f);
-      const float dust = smoothstep(0.2f, 0.55f, lanes) * band;
-      const float glowing = fbm(px / 110.0f, py / 110.0f, 112u, 5);
-      colour = colour + ramp({{0.0f, rgb_hex(0x102438)}, {0.6f, rgb_hex(0x36607A)}, {1.0f, rgb_hex(0xA8C8D0)}},
-                             glowing) * ((0.45f * band + 0.3f * core) * (1.0f - 0.4f * dust));
+      const float d = py - kBarRow;
+      const float reach = (px - 340.0f) / 330.0f;
+      const float along = 1.0f - 0.12f * reach * reach;
+      // Flat through the letters' rows, then falling away quickly.
+      const float core = std::exp(-std::pow(d / 46.0f, 4.0f)) * along;
+      const float halo = std::exp(-std::pow(d / 95.0f, 2.0f)) * (1.0f - 0.35f * reach * reach);
+      const float clouds = fbm(px / 90.0f, py / 45.0f, 112u, 5);
+      const float lanes = std::pow(ridged_fbm(px / 140.0f, py / 24.0f, 111u, 3), 3.0f);
+      // Dust only where the core has faded, so it never crosses the letters' rows.
+      const float dust = smoothstep(0.25f, 0.6f, lanes) * smoothstep(30.0f, 48.0f, std::fabs(d)) *
+                         (1.0f - smoothstep(90.0f, 140.0f, std::fabs(d)));
+      colour = colour + ramp({{0.0f, rgb_hex(0x1A2C4C)}, {0.6f, rgb_hex(0x46689A)}, {1.0f, rgb_hex(0xA8C4E0)}},
+                             clouds) * (0.5f * halo);
+      colour = colour + rgb_mix(rgb_hex(0xFFD9A8), rgb_hex(0xFFF6EA), core) * (0.62f * core);
+      colour = colour * (1.0f - 0.75f * dust);
       if (px < kPillar) {
         // The pillar: brushed dark metal with a bevel on its right side.
         const float brushed = 0.8f + 0.2f * fbm(px / 30.0f, py / 1.5f, 113u, 3);
