@@ -176,6 +176,8 @@ void scan_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
   order(top, bottom);
   order(middle, bottom);
   if (bottom->y == top->y) return;
+  // Only the rows draw: a triangle between two pixel-centre rows, as most small ones are, is done.
+  if (ceil_to_int(top->y) >= ceil_to_int(bottom->y)) return;
 
   const float top_prestep = std::ceil(top->y) - top->y;
   Edge long_edge = edge_between<kWhat>(*top, *bottom, top_prestep);
