@@ -29,31 +29,68 @@ float dot3(const Vec4& a, const Vec4& b) {
 // colour byte * factor + accumulator, truncated toward zero and held within 0..255. The bounds
 // are applied before the conversion, so a huge factor (a light almost at the point) saturates
 // instead of overflowing the integer, and a value that is not a number adds up to 0.
-int add_channel(int accumulator, int colour_byte, float factor) {
+inline int add_channel(int accumulator, int colour_byte, float factor) {
   const double value = static_cast<double>(colour_byte) * factor + accumulator;
   if (!(value > 0.0)) return 0;
   if (value >= kChannelMax) return kChannelMax;
   return static_cast<int>(value);
 }
 
-void add_light(Channels& sum, const Channels& colour, float factor) {
+inline void add_light(Channels& sum, const Channels& colour, float factor) {
   sum.red = add_channel(sum.red, colour.red, factor);
   sum.green = add_channel(sum.green, colour.green, factor);
   sum.blue = add_channel(sum.blue, colour.blue, factor);
 }
 
+// The light model, inline so that a face or vertex with several lights keeps it all in registers.
+inline LightDirection direction_between(const Vec4& first, const Vec4& second) {
+  const float dx = first.x - second.x;
+  const float dy = first.y - second.y;
+  const float dz = first.z - second.z;
+  const double squared = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy +
+                         static_cast<double>(dz) * dz;
+  if (squared == 0.0) return {{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f};
+  const float r = static_cast<float>(1.0 / std::sqrt(squared));
+  return {{dx * r, dy * r, dz * r, 0.0f}, r};
+}
+
+inline float spot_light_factor(const SpotLight& light, const Vec4& normal) {
+  float g = 1.0f - dot3(normal, light.view_direction);
+  if (g < 0.0f) g = 0.0f;
+  if (g > 1.0f) g = 1.0f;
+  const float a = (1.0f - g) * kSpotAngleScale;
+  float f = 0.0f;
+  if (a <= light.hotspot) f = 1.0f;
+  if (a >= light.falloff) f = 0.0f;
+  if (light.hotspot < a && a < light.falloff) {
+    f = static_cast<float>((static_cast<double>(light.falloff) - a) /
+                           (static_cast<double>(light.falloff) - light.hotspot));
+  }
+  return f;
+}
+
+inline float omni_light_factor(const OmniLight& light, const Vec4& normal, const Vec4& point) {
+  const LightDirection toward = direction_between(light.view_position, point);
+  // range / distance, with the distance known by its reciprocal.
+  const float w = light.range * toward.inverse_distance;
+  float k = -dot3(normal, toward.direction);
+  if (k < 0.0f) k = 0.0f;
+  if (k > 1.0f) k = 1.0f;
+  return k * w;
+}
+
 // Every spot light in list order, then every omni light, each contributing either its own colour
 // or `fixed_colour` when one is given.
-Channels accumulate_lights(const Scene& scene, const Vec4& normal, const Vec4& point,
+inline Channels accumulate_lights(const Scene& scene, const Vec4& normal, const Vec4& point,
                            Channels start, const Channels* fixed_colour) {
   Channels sum = start;
   for (const auto& spot : scene.spot_lights) {
     const Channels colour = fixed_colour ? *fixed_colour : channels_of(spot->colour);
-    add_light(sum, colour, spot_factor(*spot, normal));
+    add_light(sum, colour, spot_light_factor(*spot, normal));
   }
   for (const auto& omni : scene.omni_lights) {
     const Channels colour = fixed_colour ? *fixed_colour : channels_of(omni->colour);
-    add_light(sum, colour, omni_factor(*omni, normal, point));
+    add_light(sum, colour, omni_light_factor(*omni, normal, point));
   }
   return sum;
 }
@@ -86,39 +123,15 @@ void light_face(const Scene& scene, Face& face, const Channels* fixed_colour) {
 }  // namespace
 
 LightDirection compute_light_direction(const Vec4& first, const Vec4& second) {
-  const float dx = first.x - second.x;
-  const float dy = first.y - second.y;
-  const float dz = first.z - second.z;
-  const double squared = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy +
-                         static_cast<double>(dz) * dz;
-  if (squared == 0.0) return {{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f};
-  const float r = static_cast<float>(1.0 / std::sqrt(squared));
-  return {{dx * r, dy * r, dz * r, 0.0f}, r};
+  return direction_between(first, second);
 }
 
 float spot_factor(const SpotLight& light, const Vec4& normal) {
-  float g = 1.0f - dot3(normal, light.view_direction);
-  if (g < 0.0f) g = 0.0f;
-  if (g > 1.0f) g = 1.0f;
-  const float a = (1.0f - g) * kSpotAngleScale;
-  float f = 0.0f;
-  if (a <= light.hotspot) f = 1.0f;
-  if (a >= light.falloff) f = 0.0f;
-  if (light.hotspot < a && a < light.falloff) {
-    f = static_cast<float>((static_cast<double>(light.falloff) - a) /
-                           (static_cast<double>(light.falloff) - light.hotspot));
-  }
-  return f;
+  return spot_light_factor(light, normal);
 }
 
 float omni_factor(const OmniLight& light, const Vec4& normal, const Vec4& point) {
-  const LightDirection toward = compute_light_direction(light.view_position, point);
-  // range / distance, with the distance known by its reciprocal.
-  const float w = light.range * toward.inverse_distance;
-  float k = -dot3(normal, toward.direction);
-  if (k < 0.0f) k = 0.0f;
-  if (k > 1.0f) k = 1.0f;
-  return k * w;
+  return omni_light_factor(light, normal, point);
 }
 
 void light_vertex(const Scene& scene, Vertex& vertex) {
