@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "core/types.h"
 #include "image/library.h"
 #include "scene/scene.h"
 
@@ -27,6 +28,11 @@ std::unique_ptr<Scene> scene_from_library(DataLibrary& library, const char* memb
 
 // The object at that index, or null when the scene holds fewer objects.
 MeshObject* scene_object(Scene& scene, std::size_t index);
+
+// A loaded scene moved to scene time t and rendered into the frame and the depths; a scene left
+// null is neither moved nor drawn.
+void scene3d_draw(Scene* scene, void (*move)(Scene& scene, float t), float t, FrameBuffer& frame,
+                  DepthBuffer& depth);
 
 // The motion formulas run in double precision; the records keep floats.
 constexpr float single(double value) { return static_cast<float>(value); }

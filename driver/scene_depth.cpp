@@ -4,7 +4,6 @@
 
 #include "driver/demo.h"
 #include "driver/scene3d.h"
-#include "render/render.h"
 
 void depth_move(Scene& scene, float t) {
   const double u = t;
@@ -31,10 +30,7 @@ std::unique_ptr<Scene> scene_depth_load(DataLibrary& library) {
 
 void scene_depth_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.esso);
-  if (Scene* objects = demo.scenes.depth.get()) {
-    depth_move(*objects, t);
-    scene_render(*objects, demo.frame, demo.depth);
-  }
+  scene3d_draw(demo.scenes.depth.get(), depth_move, t, demo.frame, demo.depth);
 
   depth_blur(demo.frame, demo.depth, demo.pictures.esso, kDepthBlurNear);
   depth_reset(demo.depth);

@@ -4,7 +4,6 @@
 
 #include "driver/demo.h"
 #include "driver/scene3d.h"
-#include "render/render.h"
 
 void house_move(Scene& scene, float t) {
   constexpr double kRadius = 300.0;
@@ -33,10 +32,7 @@ std::unique_ptr<Scene> scene_house_load(DataLibrary& library) {
 
 void scene_house_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.hda);
-  if (Scene* house = demo.scenes.house.get()) {
-    house_move(*house, t);
-    scene_render(*house, demo.frame, demo.depth);
-  }
+  scene3d_draw(demo.scenes.house.get(), house_move, t, demo.frame, demo.depth);
 
   strip_scroller(demo.frame, demo.pictures.scroll1, kScroll1Strip,
                  strip_offset(kScroll1Strip.speed, t));

@@ -101,9 +101,8 @@ std::unique_ptr<Scene> scene_normals_load(DataLibrary& library) {
 
 void scene_normals_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.sinobj);
+  scene3d_draw(demo.scenes.normals.get(), normals_move, t, demo.frame, demo.depth);
   if (Scene* sphere = demo.scenes.normals.get()) {
-    normals_move(*sphere, t);
-    scene_render(*sphere, demo.frame, demo.depth);
     // The lines are tested against, and written into, the depths of the sphere just drawn.
     MeshObject* drawn = scene_object(*sphere, 0);
     if (drawn && sphere->camera) {

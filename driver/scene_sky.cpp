@@ -2,7 +2,6 @@
 
 #include "driver/demo.h"
 #include "driver/scene3d.h"
-#include "render/render.h"
 
 void sky_move(Scene& scene, float t) {
   if (MeshObject* island = scene_object(scene, 0)) object_set_rotation(*island, 0.0f, t, 0.0f);
@@ -14,10 +13,7 @@ std::unique_ptr<Scene> scene_sky_load(DataLibrary& library) {
 
 void scene_sky_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.skyb);
-  if (Scene* sky = demo.scenes.sky.get()) {
-    sky_move(*sky, t);
-    scene_render(*sky, demo.frame, demo.depth);
-  }
+  scene3d_draw(demo.scenes.sky.get(), sky_move, t, demo.frame, demo.depth);
 
   depth_fog(demo.frame, demo.depth, demo.pictures.skyb, kSkyFogDepth, kSkyFogWeight);
   overlay_keyed(demo.frame, demo.pictures.name, kNameCaption, kCaptionFullWeight);

@@ -6,7 +6,6 @@
 
 #include "driver/demo.h"
 #include "driver/scene3d.h"
-#include "render/render.h"
 #include "scene/keyframe.h"
 
 void stars_animate(Scene& scene, float t) {
@@ -27,10 +26,7 @@ void scene_stars_begin(Demo& demo) { demo.credit_page = 0; }
 void scene_stars_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.bar);
   vertical_strip(demo.frame, demo.pictures.kina, kKinaStrip, strip_offset(kKinaStrip.speed, t));
-  if (Scene* stars = demo.scenes.stars.get()) {
-    stars_animate(*stars, t);
-    scene_render(*stars, demo.frame, demo.depth);
-  }
+  scene3d_draw(demo.scenes.stars.get(), stars_animate, t, demo.frame, demo.depth);
 
   depth_reset(demo.depth);
   if (cue_poll(demo.cues, demo.clock)) {

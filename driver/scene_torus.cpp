@@ -6,7 +6,6 @@
 #include "driver/compose.h"
 #include "driver/demo.h"
 #include "driver/scene3d.h"
-#include "render/render.h"
 
 namespace {
 
@@ -40,10 +39,7 @@ void scene_torus_begin(Demo& demo) { demo.cue_time = 0.0f; }
 
 void scene_torus_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.huset);
-  if (Scene* tori = demo.scenes.torus.get()) {
-    torus_move(*tori, t);
-    scene_render(*tori, demo.frame, demo.depth);
-  }
+  scene3d_draw(demo.scenes.torus.get(), torus_move, t, demo.frame, demo.depth);
 
   depth_reset(demo.depth);
   if (demo.clock.order == kFadeOrder) {
