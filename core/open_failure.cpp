@@ -1,6 +1,7 @@
 #include "core/open_failure.h"
 
-#include <sys/stat.h>
+#include "core/input_file.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,8 +20,7 @@ std::string program_name() {
 }  // namespace
 
 void open_failure_explain(const char* file_name, int error_number) {
-  struct stat info {};
-  if (stat(file_name, &info) == 0 && !S_ISREG(info.st_mode)) return;
+  if (input_file_explain_kind(file_name)) return;
   char folder[4096];
   const bool known = getcwd(folder, sizeof folder) != nullptr;
   const std::string name = program_name();

@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 
 #include "core/fatal.h"
+#include "core/input_file.h"
 
 // libjpeg reports errors by calling its error-exit entry, which must not return. Ours prints the
 // library's message and jumps back to the call that set the jump buffer; nothing here throws, and
@@ -127,9 +128,10 @@ int jpeg_read_stream(std::FILE* stream, std::span<std::uint8_t> packed) {
 }
 
 int jpeg_read_file(const char* file_name, std::span<std::uint8_t> packed) {
-  std::FILE* file = std::fopen(file_name, "rb");
+  std::FILE* file = input_file_open(file_name);
   if (!file) {
     std::fprintf(stderr, "can't open %s\n", file_name);
+    input_file_explain_kind(file_name);
     return 0;
   }
   const int result = jpeg_read_stream(file, packed);

@@ -1,10 +1,13 @@
 #include "image/library.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cerrno>
 #include <cstring>
 
 #include "core/fatal.h"
+#include "core/input_file.h"
 #include "core/open_failure.h"
 
 namespace {
@@ -33,14 +36,14 @@ bool read_size(std::FILE* stream, std::uint32_t& size) {
 
 std::FILE* library_open(DataLibrary& library, const char* file_name) {
   library.file_name = file_name;
-  library.stream.reset(std::fopen(file_name, "rb"));
+  library.stream.reset(input_file_open(file_name));
   if (!library.stream) library_cannot_open(library, errno);
   return library.stream.get();
 }
 
 std::FILE* library_reopen(DataLibrary& library) {
   library.stream.reset();
-  library.stream.reset(std::fopen(library.file_name.c_str(), "rb"));
+  library.stream.reset(input_file_open(library.file_name.c_str()));
   if (!library.stream) library_cannot_open(library, errno);
   return library.stream.get();
 }
@@ -52,16 +55,25 @@ void library_find(DataLibrary& library, const char* name) {
   // The index is 8 bits wide on purpose: a name longer than the field wraps around inside the
   // buffer instead of running past it, and can then match nothing sensible.
   std::array<char, kLibraryNameMax + 1> entry{};
+  // The walk stops at the size the file had when it was opened, whatever the stream reports: an
+  // entry takes at least five bytes, so no file makes it go on without end.
+  struct stat info {};
+  const std::uint64_t file_size =
+      fstat(fileno(stream), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  std::uint64_t offset = 0;  // of the next entry
   for (;;) {
+    if (offset >= file_size) library_missing(name);
     std::uint8_t index = 0;
     for (;;) {
       const int byte = std::fgetc(stream);
       if (byte == EOF) library_missing(name);
       entry[index++] = static_cast<char>(byte);
+      ++offset;
       if (byte == 0) break;
     }
     if (!read_size(stream, library.member_size)) library_missing(name);
     if (std::strcmp(entry.data(), name) == 0) return;
+    offset += 4 + static_cast<std::uint64_t>(library.member_size);
     // Skip the data unread; a seek past the end shows up as the end of file at the next name.
     if (std::fseek(stream, static_cast<long>(library.member_size), SEEK_CUR) != 0) {
       library_missing(name);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <new>
 
+#include "core/input_file.h"
+
 namespace {
 
 constexpr std::uint8_t kTypeColourMapped = 1;
@@ -127,9 +129,10 @@ int tga_write(const char* file_name, TgaImage& image) {
 }
 
 int tga_read(const char* file_name, TgaImage& image) {
-  File file(std::fopen(file_name, "rb"));
+  File file(input_file_open(file_name));
   if (!file) {
     std::printf("[Error]: Unable to open TGA file.\n");
+    input_file_explain_kind(file_name);
     return 0;
   }
   if (std::fread(image.header.data(), 1, kTgaHeaderBytes, file.get()) != kTgaHeaderBytes)

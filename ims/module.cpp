@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/input_file.h"
 #include "ims/ims.h"
 
 namespace {
@@ -30,7 +31,7 @@ void xm_module_release(XmModule& module) {
 std::unique_ptr<ModuleFile> module_file_create() { return std::make_unique<ModuleFile>(); }
 
 int module_file_open(ModuleFile& file, const char* name) {
-  file.file.reset(std::fopen(name, "rb"));
+  file.file.reset(input_file_open(name));
   return file.file != nullptr;
 }
 

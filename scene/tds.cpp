@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/fatal.h"
+#include "core/input_file.h"
 #include "core/open_failure.h"
 #include "scene/keyframe.h"
 #include "scene/mesh.h"
@@ -530,7 +531,7 @@ void scene_load_from_library(Scene& scene, const char* member_name, DataLibrary&
 }
 
 void scene_load_from_file(Scene& scene, const char* path) {
-  const std::unique_ptr<std::FILE, FileClose> file(std::fopen(path, "rb"));
+  const std::unique_ptr<std::FILE, FileClose> file(input_file_open(path));
   if (!file) {
     const int error_number = errno;
     std::fputs("[QUORVEL ENGINE ERROR]:\n", stdout);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
@@ -201,6 +203,44 @@ TEST_F(DemoStartupFailure, NoLibrary) {
   EXPECT_EQ(run.out, std::string(kStartLines) + "CANNOT open library : auto\n");
   EXPECT_EQ(run.err, open_failure_line("auto", dir_));
   EXPECT_EQ(run.status, 1);
+}
+
+// A FIFO, a device or a folder where a file should be is refused at once, with the file's own
+// line and one saying what is there; the demo neither waits at the open nor reads without end.
+TEST_F(DemoStartupFailure, InputThatIsNoRegularFile) {
+  struct Case {
+    const char* file;
+    const char* kind;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"auto", "fifo", "CANNOT open library : auto\n"},
+      {"auto", "device", "CANNOT open library : auto\n"},
+      {"auto", "folder", "CANNOT open library : auto\n"},
+      {"shadow.xm", "fifo", "[IMS ERROR]: could not open\r\n"},
+      {"shadow.xm", "device", "[IMS ERROR]: could not open\r\n"},
+      {"shadow.xm", "folder", "[IMS ERROR]: could not open\r\n"},
+  };
+  const std::map<std::string, std::string> what = {
+      {"fifo", "a FIFO"}, {"device", "a character device"}, {"folder", "a folder"}};
+  for (const Case& c : cases) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    if (std::string(c.file) == "auto") write_small_module();
+    const fs::path path = dir_ / c.file;
+    if (std::string(c.kind) == "fifo") {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
+    if (std::string(c.kind) == "device") fs::create_symlink("/dev/zero", path);
+    if (std::string(c.kind) == "folder") fs::create_directories(path);
+    // A demo that waits or walks without end is stopped after a while, and fails the case.
+    const DemoOutcome run = run_demo(dir_, std::string(kQuietAudio) + " timeout -s KILL 20");
+    const std::string context = std::string(c.file) + " as " + c.kind;
+    EXPECT_EQ(run.out, std::string(kStartLines) + c.line) << context;
+    EXPECT_EQ(run.err, std::string(c.file) + ": " + what.at(c.kind) + ", not a regular file\n")
+        << context;
+    EXPECT_EQ(run.status, 1) << context;
+  }
 }
 
 TEST_F(DemoStartupFailure, NoDisplayMode) {
