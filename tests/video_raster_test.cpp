@@ -359,6 +359,78 @@ TEST(Raster, DepthIsTheIntegerPartRoundedDownAndTiesDoNotPass) {
   }
 }
 
+// 16.16 holds depths up to 32,767. A triangle reaching past that is drawn with its depths clamped
+// there, so its far part stays farther than anything in range and never wins a depth test, and
+// its near part keeps its own depths.
+TEST(Raster, DepthsPastTheRangeClampSoFarNeverWins) {
+  std::vector<Pixel32> texels(kTexturePixels, 0x00FF00FFu);
+  const Texture texture(texels.data(), kTexturePixels);
+  // z = 100 + 100 x on the pixel centres: 32,767 is passed at x = 326.
+  const Triangle far = {at(0, 0, 100), at(600, 0, 60100), at(0, 390, 100)};
+  for (const bool textured : {false, true}) {
+    SCOPED_TRACE(textured ? "textured" : "flat");
+    const auto draw = [&](const Triangle& t, Pixel32 colour, Canvas& canvas) {
+      if (textured) {
+        fill_textured_depth(t[0], t[1], t[2], texture, *canvas.frame, *canvas.depth);
+      } else {
+        fill_flat_depth(t[0], t[1], t[2], colour, *canvas.frame, *canvas.depth);
+      }
+    };
+    Canvas canvas;
+    // Something at depth 20,000 behind the far part of the triangle: the triangle is nearer only
+    // where its depth is below 20,000.
+    const Triangle wall = {at(0, 0, 20000), at(640, 0, 20000), at(0, 400, 20000)};
+    fill_flat_depth(wall[0], wall[1], wall[2], 0x00123456u, *canvas.frame, *canvas.depth);
+    draw(far, 0x00FF00FFu, canvas);
+    const Coverage rule = rule_coverage(far);
+    int clamped = 0;
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
+        if (!rule[y * kFrameWidth + x]) continue;
+        const std::int64_t plane = 100 + 100 * static_cast<std::int64_t>(x);
+        const std::int32_t d = canvas.depth_at(x, y);
+        if (plane < 20000) {
+          ASSERT_NEAR(d, plane, 1) << x << ", " << y;
+          ASSERT_EQ(canvas.pixel(x, y), 0x00FF00FFu) << x << ", " << y;
+        } else {
+          ASSERT_EQ(d, 20000) << x << ", " << y;
+          ASSERT_EQ(canvas.pixel(x, y), 0x00123456u) << x << ", " << y;
+        }
+      }
+    }
+    // Alone on an empty depth buffer, the part past the range is drawn at the farthest depth.
+    canvas.clear();
+    draw(far, 0x00FF00FFu, canvas);
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kFrameWidth; ++x) {
+        if (!rule[y * kFrameWidth + x]) continue;
+        const std::int64_t plane = 100 + 100 * static_cast<std::int64_t>(x);
+        const std::int32_t d = canvas.depth_at(x, y);
+        ASSERT_GE(d, 99) << x << ", " << y;
+        if (plane >= 32768) {
+          ASSERT_EQ(d, 32767) << x << ", " << y;
+          ++clamped;
+        }
+      }
+    }
+    EXPECT_GT(clamped, 10000);
+    // Depths far beyond any range, infinite or not numbers at all write nothing outside the range.
+    for (const float wild : {1e9f, -1e9f, std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()}) {
+      canvas.clear();
+      const Triangle t = {at(10, 10, 5), at(300, 20, wild), at(20, 300, 5)};
+      draw(t, 0x00FF00FFu, canvas);
+      for (int i = 0; i < kFramePixels; ++i) {
+        const std::int32_t d = (*canvas.depth)[i];
+        ASSERT_TRUE(d == kDepthEmpty || (d >= -32768 && d <= 32767)) << wild << " at " << i;
+        if (wild > 0 && d != kDepthEmpty) {
+          ASSERT_GE(d, 4) << wild << " at " << i;
+        }
+      }
+    }
+  }
+}
+
 TEST(Raster, FlatFillsStoreAllFourBytesAndAdditiveSaturates) {
   const Triangle t = {at(0, 0), at(8, 0), at(0, 8)};
   Canvas canvas;

@@ -6,10 +6,16 @@
 // gradient that is constant over the whole triangle, found once per half from the two edges'
 // slopes: both edges meet at the half's shared vertex, so dq/dx is the difference of their q
 // slopes over the difference of their x slopes.
+// Depth rides in 64 bits along the edges: a triangle reaching past the 16.16 range (depth 32,767)
+// would otherwise wrap to a negative depth that wins every test. A span whose depths all fit 16.16,
+// which is every span of a triangle within the range, steps them in 32 bits as usual; any other
+// clamps each pixel's depth into -32,768 .. 32,767, so what lies too far is drawn as far as can be.
 #include "video/raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <utility>
 
@@ -21,6 +27,18 @@ namespace {
 // Bound on row and column numbers before they become integers. Far larger than the frame, so it
 // never changes a valid triangle; it keeps a wild vertex from an undefined conversion.
 constexpr float kCoordinateLimit = 16777216.0f;  // 2^24
+
+// Bound on vertex depths and on their slope per row before they become 16.16: far past the
+// range a depth can hold, and small enough that no sum of steps over 2^25 rows overflows 64 bits.
+constexpr float kDepthLimit = 1048576.0f;  // 2^20
+constexpr std::int32_t kDepthFarthest = 32767;
+constexpr std::int32_t kDepthNearest = -32768;
+
+// trunc(z x 65536) of a depth clamped into +-kDepthLimit; NaN gives 0.
+std::int64_t depth_fixed(float z) {
+  if (!(z == z)) return 0;
+  return static_cast<std::int64_t>(std::clamp(z, -kDepthLimit, kDepthLimit) * kFixedOne);
+}
 
 int ceil_to_int(float value) {
   const float c = std::ceil(value);
@@ -43,9 +61,11 @@ struct Edge {
   float dzdy = 0.0f, dudy = 0.0f, dvdy = 0.0f;
 };
 
-// Depth and texture coordinates in 16.16: values at a row or a pixel, or their steps.
+// Depth and texture coordinates in 16.16: values at a row or a pixel, or their steps. Depth does
+// not wrap; the texture coordinates do, on purpose.
 struct SpanValues {
-  std::uint32_t z = 0, u = 0, v = 0;
+  std::int64_t z = 0;
+  std::uint32_t u = 0, v = 0;
 };
 
 // `prestep` is ceil(from.y) - from.y, the distance down to the first pixel-centre row.
@@ -73,7 +93,7 @@ struct EdgeStart {
 template <Interpolate kWhat>
 SpanValues edge_steps(const Edge& e) {
   SpanValues step;
-  if constexpr (kWhat.depth) step.z = fixed_from_float(e.dzdy);
+  if constexpr (kWhat.depth) step.z = depth_fixed(e.dzdy);
   if constexpr (kWhat.texture) {
     step.u = fixed_from_float(e.dudy);
     step.v = fixed_from_float(e.dvdy);
@@ -87,7 +107,8 @@ template <Interpolate kWhat>
 SpanValues edge_values(const Edge& e, const EdgeStart& start, const SpanValues& step) {
   SpanValues q;
   if constexpr (kWhat.depth) {
-    q.z = fixed_from_float(start.from.z + start.prestep * e.dzdy) + start.rows * step.z;
+    q.z = depth_fixed(start.from.z + start.prestep * e.dzdy) +
+          static_cast<std::int64_t>(start.rows) * step.z;
   }
   if constexpr (kWhat.texture) {
     q.u = fixed_from_float(start.from.u + start.prestep * e.dudy) + start.rows * step.u;
@@ -106,7 +127,7 @@ SpanValues span_gradients(const Edge& left, const Edge& right) {
   SpanValues g;
   const float scale = kFixedOne / (right.dxdy - left.dxdy);
   if constexpr (kWhat.depth) {
-    g.z = static_cast<std::uint32_t>(truncate_to_int32((right.dzdy - left.dzdy) * scale));
+    g.z = truncate_to_int32((right.dzdy - left.dzdy) * scale);
   }
   if constexpr (kWhat.texture) {
     g.u = static_cast<std::uint32_t>(truncate_to_int32((right.dudy - left.dudy) * scale));
@@ -142,7 +163,7 @@ std::uint32_t draw_half(Edge& left, Edge& right, EdgeStart left_start, int first
     SpanValues start = values;
     if (x_begin < 0) {
       const auto cut = static_cast<std::uint32_t>(-x_begin);
-      start.z += cut * gradient.z;
+      start.z += static_cast<std::int64_t>(cut) * gradient.z;
       start.u += cut * gradient.u;
       start.v += cut * gradient.v;
       x_begin = 0;
@@ -178,6 +199,16 @@ void scan_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
   if (bottom->y == top->y) return;
   // Only the rows draw: a triangle between two pixel-centre rows, as most small ones are, is done.
   if (ceil_to_int(top->y) >= ceil_to_int(bottom->y)) return;
+  // Depths past the bound are all equally far (or near); the slopes follow the bounded depths, so
+  // a triangle from near to very far still grows farther across its whole extent.
+  std::array<ScreenVertex, 3> bounded{};
+  if constexpr (kWhat.depth) {
+    bounded = {*top, *middle, *bottom};
+    for (ScreenVertex& v : bounded) v.z = std::min(std::max(v.z, -kDepthLimit), kDepthLimit);
+    top = &bounded[0];
+    middle = &bounded[1];
+    bottom = &bounded[2];
+  }
 
   const float top_prestep = std::ceil(top->y) - top->y;
   Edge long_edge = edge_between<kWhat>(*top, *bottom, top_prestep);
@@ -211,6 +242,31 @@ void scan_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
 // The integer part of a 16.16 depth, rounded down.
 constexpr std::int32_t depth_of(std::uint32_t z) { return static_cast<std::int32_t>(z) >> 16; }
 
+constexpr bool fits_16_16(std::int64_t z) {
+  return z >= std::numeric_limits<std::int32_t>::min() &&
+         z <= std::numeric_limits<std::int32_t>::max();
+}
+
+// Calls pixel(x, depth) for the columns x_begin up to but not including x_end, the depth starting
+// at z and growing by dz (16.16) per column.
+template <typename Pixel>
+void depth_span(int x_begin, int x_end, std::int64_t z, std::int64_t dz, const Pixel& pixel) {
+  if (fits_16_16(z) && fits_16_16(z + (x_end - 1 - x_begin) * dz)) {
+    auto z32 = static_cast<std::uint32_t>(z);
+    const auto dz32 = static_cast<std::uint32_t>(dz);
+    for (int x = x_begin; x < x_end; ++x) {
+      pixel(x, depth_of(z32));
+      z32 += dz32;
+    }
+    return;
+  }
+  for (int x = x_begin; x < x_end; ++x) {
+    pixel(x, static_cast<std::int32_t>(
+                 std::clamp<std::int64_t>(z >> 16, kDepthNearest, kDepthFarthest)));
+    z += dz;
+  }
+}
+
 constexpr int texel_index(std::uint32_t u, std::uint32_t v) {
   // The low 8 bits of the integer part wrap both coordinates, negative ones included.
   return static_cast<int>(((v >> 16) & 255u) << 8 | ((u >> 16) & 255u));
@@ -234,15 +290,12 @@ void fill_flat_depth(const ScreenVertex& a, const ScreenVertex& b, const ScreenV
         const Pixel32 value = colour;  // a local: a store through row could alias the capture
         Pixel32* row = frame.data() + y * kFrameWidth;
         std::int32_t* depth_row = depth.data() + y * kFrameWidth;
-        std::uint32_t z = start.z;
-        for (int x = x_begin; x < x_end; ++x) {
-          const std::int32_t d = depth_of(z);
+        depth_span(x_begin, x_end, start.z, gradient.z, [&](int x, std::int32_t d) {
           if (d < depth_row[x]) {
             row[x] = value;
             depth_row[x] = d;
           }
-          z += gradient.z;
-        }
+        });
       });
 }
 
@@ -253,17 +306,15 @@ void fill_textured_depth(const ScreenVertex& a, const ScreenVertex& b, const Scr
         Pixel32* row = frame.data() + y * kFrameWidth;
         std::int32_t* depth_row = depth.data() + y * kFrameWidth;
         const Pixel32* texels = texture.data();
-        std::uint32_t z = start.z, u = start.u, v = start.v;
-        for (int x = x_begin; x < x_end; ++x) {
-          const std::int32_t d = depth_of(z);
+        std::uint32_t u = start.u, v = start.v;
+        depth_span(x_begin, x_end, start.z, gradient.z, [&](int x, std::int32_t d) {
           if (d < depth_row[x]) {
             row[x] = texels[texel_index(u, v)];
             depth_row[x] = d;
           }
-          z += gradient.z;
           u += gradient.u;
           v += gradient.v;
-        }
+        });
       });
 }
 
