@@ -2,10 +2,11 @@
 // loops get only SSE2, which has no 32-bit lane multiply, so a blend costs several instructions per
 // lane; marked with DIMSK_VECTOR_CLONES, a pass is compiled twice, once for AVX2 and once for the
 // baseline, and the loader picks the clone the processor runs. Integer arithmetic only: both clones
-// give the same result bit for bit.
+// give the same result bit for bit. Clang (the fuzz build) wants the attribute on every
+// declaration, the headers' too, so its builds take the baseline alone.
 #pragma once
 
-#if defined(__x86_64__) && defined(__ELF__)
+#if defined(__x86_64__) && defined(__ELF__) && !defined(__clang__)
 #define DIMSK_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define DIMSK_VECTOR_CLONES

@@ -36,6 +36,15 @@ inline FuzzFile fuzz_stream(const std::uint8_t* data, std::size_t size) {
   return FuzzFile(fmemopen(const_cast<std::uint8_t*>(data), size, "rb"));
 }
 
+// The head of one library entry: the name, a zero and the size as 32-bit little-endian; the
+// member's data follows it.
+inline std::string fuzz_library_entry_head(const std::string& name, std::size_t size) {
+  std::string head = name;
+  head.push_back('\0');
+  for (int shift = 0; shift < 32; shift += 8) head.push_back(static_cast<char>(size >> shift));
+  return head;
+}
+
 // The input written to a scratch file of this process, removed again when the input is done
 // (libFuzzer may end the process without running exit handlers).
 struct FuzzScratchFile {

@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz/fuzz_support.h"
-#include "scene/tds.h"
+#include "fuzz/fuzz_tds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   {
@@ -15,18 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const FuzzProgramExit&) {
     }
   }
-  // One library entry: the name, a zero and the size as 32-bit little-endian, then the file.
-  std::string head = "a.3ds";
-  head.push_back('\0');
-  for (int shift = 0; shift < 32; shift += 8) head.push_back(static_cast<char>(size >> shift));
-  const FuzzScratchFile library_file(reinterpret_cast<const std::uint8_t*>(head.data()),
-                                     head.size(), data, size);
-  DataLibrary library;
-  const std::unique_ptr<Scene> scene = scene_create();
-  try {
-    library_open(library, library_file.path.c_str());
-    scene_load_from_library(*scene, "a.3ds", library);
-  } catch (const FuzzProgramExit&) {
-  }
+  (void)fuzz_load_tds_member(*scene_create(), data, size);
   return 0;
 }

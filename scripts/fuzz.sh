@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# fuzz.sh BUILD_DIR SECONDS: runs every fuzz target of BUILD_DIR for SECONDS seconds, all at once,
-# from seeds made of the generated library's small members and a few tiny pictures, and keeps each
-# target's corpus in BUILD_DIR/fuzz/NAME between runs. Exits non-zero if any target found a fault
-# (its reproducer is left in BUILD_DIR/fuzz/NAME-findings).
+# fuzz.sh BUILD_DIR SECONDS [TARGET...]: runs the fuzz targets of BUILD_DIR (all of them, or the
+# ones named) for SECONDS seconds, all at once, from seeds made of the generated library's small
+# members, the generated module and a few tiny pictures, and keeps each target's corpus in
+# BUILD_DIR/fuzz/NAME between runs. Exits non-zero if any target found a fault (its reproducer is
+# left in BUILD_DIR/fuzz/NAME-findings).
 set -euo pipefail
 
 build=${1:?usage: fuzz.sh BUILD_DIR SECONDS}
 seconds=${2:?usage: fuzz.sh BUILD_DIR SECONDS}
+shift 2
 work="$build/fuzz"
 seeds="$work/seeds"
-mkdir -p "$seeds/pcx" "$seeds/jpeg" "$seeds/library" "$seeds/tds"
+mkdir -p "$seeds/pcx" "$seeds/jpeg" "$seeds/library" "$seeds/tds" "$seeds/tga" "$seeds/xm"
 
 # --- seeds -----------------------------------------------------------------------------------
 byte() { printf "\\x$(printf %02x "$1")"; }
@@ -72,16 +74,38 @@ printf 'logo.pcx\0\0\0\0\0' > "$seeds/library/empty-member"
 # The generated library's first entries, cut off where a lookup would run into the end of file.
 [ -s "$build/data/auto" ] && head -c 65536 "$build/data/auto" > "$seeds/library/generated-head"
 
+# Our own pictures as TGA files of both kinds the reader takes, kept small so that runs are fast.
+for picture in "$members"/*.pcx; do
+  [ -e "$picture" ] || break
+  base=$(basename "$picture" .pcx)
+  convert "$picture" -resize 40x25 -type TrueColor "tga:$seeds/tga/$base-24.tga"
+  convert "$picture" -resize 40x25 -type Palette -colors 200 "tga:$seeds/tga/$base-8.tga"
+done
+convert -size 6x4 gradient:red-blue -type TrueColor -compress None "tga:$seeds/tga/tiny-24.tga"
+# The generated module, whole and cut off after its first patterns.
+if [ -s "$build/data/shadow.xm" ]; then
+  cp "$build/data/shadow.xm" "$seeds/xm/shadow.xm"
+  head -c 32768 "$build/data/shadow.xm" > "$seeds/xm/shadow-head.xm"
+fi
+
 # --- runs ------------------------------------------------------------------------------------
 declare -A seed_dir=(
   [library_find]="$seeds/library" [pcx_read]="$seeds/pcx" [pcx_read_indexed]="$seeds/pcx"
-  [library_read_jpeg]="$seeds/jpeg" [tds_read]="$seeds/tds"
+  [library_read_jpeg]="$seeds/jpeg" [tds_read]="$seeds/tds" [tga_read]="$seeds/tga"
+  [xm_load]="$seeds/xm" [library_read_pcx]="$seeds/pcx" [jpeg_read_file]="$seeds/jpeg"
+  [tds_render]="$seeds/tds"
 )
 # libjpeg is not instrumented, so its markers come from a dictionary rather than from coverage.
-declare -A options=([library_read_jpeg]="-dict=$(dirname "$0")/../fuzz/jpeg.dict"
-                    [tds_read]="-dict=$(dirname "$0")/../fuzz/tds.dict")
+# The module seed is large: inputs may be as long as it is.
+dict_dir="$(dirname "$0")/../fuzz"
+declare -A options=([library_read_jpeg]="-dict=$dict_dir/jpeg.dict" [tds_read]="-dict=$dict_dir/tds.dict"
+                    [jpeg_read_file]="-dict=$dict_dir/jpeg.dict" [tds_render]="-dict=$dict_dir/tds.dict"
+                    [xm_load]="-max_len=1048576")
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(library_find pcx_read pcx_read_indexed library_read_jpeg tds_read
+                                     tga_read xm_load library_read_pcx jpeg_read_file tds_render)
 pids=() names=()
-for name in library_find pcx_read pcx_read_indexed library_read_jpeg tds_read; do
+for name in "${targets[@]}"; do
   binary="$build/fuzz-$name"
   [ -x "$binary" ] || { echo "fuzz.sh: $binary is missing" >&2; exit 1; }
   mkdir -p "$work/$name" "$work/$name-findings"
