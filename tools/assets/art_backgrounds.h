@@ -21,7 +21,7 @@ Canvas background_hda();     // dusk over hills, dark above for the banner along
 Canvas background_huset();   // aurora over a mountain lake, the last picture before black
 
 // Abstract spaces (art_spaces.cpp).
-Canvas background_pbak();    // a dark nebula on which grey glow reads
+Canvas background_pbak();    // a warm, blue-free nebula on which grey glow reads as white-hot
 Canvas background_esso();    // deep water with light shafts, for far objects to blur into
 Canvas background_bar();     // a galaxy's bright bar across the middle, a dark pillar on the left
 Canvas background_sinobj();  // violet interference rings behind the pulsating sphere

@@ -35,24 +35,35 @@ void paint_bokeh(Canvas& canvas, Rng& rng, int count, Rgb tint, float strength) 
 
 Canvas background_pbak() {
   Canvas canvas = canvas_create(kW, kH, Rgb{});
+  // The glow adds the same light to all three channels, so a pixel turns white only where every
+  // channel runs out of room. The picture is painted without blue: white comes only where the
+  // light itself is full, and everywhere else the glow stays a warm white-hot over embers.
+  // Clouds of every size keep the eye from the faint, evenly repeated echoes of the swarm.
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
       const float px = fx(x), py = fx(y);
-      // Two veils of dust in cold and warm dark tones, never brighter than a fifth.
       const float warp = fbm(px / 200.0f, py / 200.0f, 91u, 3);
       const float veil = fbm(px / 150.0f + warp * 1.5f, py / 120.0f, 92u, 6);
       const float wisps = ridged_fbm(px / 110.0f + warp, py / 90.0f, 93u, 5);
-      Rgb colour = rgb_hex(0x05040C);
-      colour = colour + rgb_hex(0x1A2A60) * (0.55f * smoothstep(0.35f, 0.8f, veil));
-      colour = colour + rgb_hex(0x40164A) * (0.5f * std::pow(wisps, 3.0f));
-      // A faint warm heart off to one side, and a cold rim of teal where the veil thins.
-      colour = colour + rgb_hex(0x3A1830) * (0.6f * glow(px, py, 440.0f, 150.0f, 170.0f) * veil);
-      colour = colour + rgb_hex(0x0C3038) * (0.6f * smoothstep(0.4f, 0.55f, veil) * (1.0f - smoothstep(0.55f, 0.7f, veil)));
-      canvas_at(canvas, x, y) = colour * vignette(x, y, kW, kH, 0.6f);
+      const float grain = fbm(px / 18.0f + warp, py / 18.0f, 94u, 3);
+      Rgb colour = rgb_hex(0x0C0400);
+      colour = colour + rgb_hex(0x5A1C00) * (0.8f * smoothstep(0.3f, 0.8f, veil));
+      colour = colour + rgb_hex(0xB04010) * (0.55f * std::pow(wisps, 3.0f));
+      colour = colour + rgb_hex(0x301000) * (0.8f * grain * veil);
+      // A hotter heart off to one side, and dark lanes of dust where the veil thins.
+      colour = colour + rgb_hex(0x7A3000) * (0.7f * glow(px, py, 440.0f, 150.0f, 170.0f) * veil);
+      const float lane = smoothstep(0.42f, 0.5f, veil) * (1.0f - smoothstep(0.5f, 0.6f, veil));
+      colour = colour * (1.0f - 0.5f * lane);
+      // Bright enough that the faint echoes read as warmer light, not as a grey film.
+      canvas_at(canvas, x, y) = colour * (1.7f * vignette(x, y, kW, kH, 0.5f));
     }
   }
   Rng rng{0x9BA4};
   paint_stars(canvas, rng, 300, kH, 0.35f);
+  for (Rgb& cell : canvas.pixels) {
+    cell.b = 0.0f;
+    cell.g = std::min(cell.g, 0.6f * cell.r);
+  }
   return canvas;
 }
 
