@@ -5,10 +5,9 @@
 #include <cstddef>
 #include <utility>
 
-namespace {
+#include "raytrace/raytrace_rows.h"
 
-// Where the ray-sphere candidate starts, and what a miss counts as: farther than anything shown.
-constexpr double kRayFar = 1e8;
+namespace {
 
 // The view window: a 320 x 200 rectangle 256 units along forward, spanning the 640 x 400 frame.
 constexpr double kWindowHalfWidth = 160.0;
@@ -19,6 +18,26 @@ constexpr double kStepAcross = 0.00625;
 constexpr double kStepDown = 0.01;
 
 using SampleRow = std::array<RaySample, kRaySampleColumns>;
+
+bool processor_has_avx2() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+RayRowCast row_cast_of(RayPath path) {
+  switch (path) {
+    case RayPath::kSse2:
+      return kRayRowCastSse2;
+    case RayPath::kAvx2:
+      return processor_has_avx2() ? kRayRowCastAvx2 : nullptr;
+    case RayPath::kPlain:
+      break;
+  }
+  return nullptr;
+}
 
 RayVector operator+(RayVector a, RayVector b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 RayVector operator-(RayVector a, RayVector b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -65,15 +84,13 @@ RaySample raytrace_cast(const RayScene& scene, RayVector direction) {
       hit = i;
     }
   }
-  if (hit == kRayMiss) return {scene.background, kRayMiss};
-  return {scene.spheres[hit].colour, scene.spheres[hit].id};
+  return ray_sample_of(scene, hit);
 }
 
 namespace {
 
-// One row of corner samples from `start` across the frame. Each direction is its neighbour's plus
-// one step, never rebuilt from the row's start, as the steps were defined.
-void sample_row_cast(const RayScene& scene, RayVector start, RayVector step, SampleRow& row) {
+// The plain path, one ray at a time (see RayRowCast).
+void sample_row_cast(const RayScene& scene, RayVector start, RayVector step, RaySample* row) {
   RayVector direction = start;
   row[0] = raytrace_cast(scene, direction);
   for (int i = 1; i < kRaySampleColumns; ++i) {
@@ -117,7 +134,27 @@ void raytrace_prepare(RayScene& scene) {
   raytrace_setup_camera(scene.camera);
 }
 
+bool raytrace_path_available(RayPath path) {
+  return path == RayPath::kPlain || row_cast_of(path) != nullptr;
+}
+
+RayPath raytrace_widest_path() {
+  static const RayPath widest = [] {
+    for (const RayPath path : {RayPath::kAvx2, RayPath::kSse2}) {
+      if (raytrace_path_available(path)) return path;
+    }
+    return RayPath::kPlain;
+  }();
+  return widest;
+}
+
 void raytrace_render(RayScene& scene, FrameBuffer& frame) {
+  raytrace_render_path(scene, frame, raytrace_widest_path());
+}
+
+void raytrace_render_path(RayScene& scene, FrameBuffer& frame, RayPath path) {
+  const RayRowCast vector_cast = row_cast_of(path);
+  const RayRowCast row_cast = vector_cast ? vector_cast : sample_row_cast;
   raytrace_prepare(scene);
   const RayCamera& camera = scene.camera;
 
@@ -137,11 +174,11 @@ void raytrace_render(RayScene& scene, FrameBuffer& frame) {
   SampleRow* above = &rows[0];
   SampleRow* below = &rows[1];
   RayVector row_start = top_left;
-  sample_row_cast(scene, row_start, step_across, *above);
+  row_cast(scene, row_start, step_across, above->data());
   Pixel32* block_row = frame.data();
   for (int j = 1; j < kRaySampleRows; ++j, block_row += kRayBlock * kFrameWidth) {
     row_start = row_start + step_down;
-    sample_row_cast(scene, row_start, step_across, *below);
+    row_cast(scene, row_start, step_across, below->data());
     for (int i = 1; i < kRaySampleColumns; ++i) {
       block_fill(block_row + (i - 1) * kRayBlock, (*above)[i - 1], (*above)[i], (*below)[i - 1],
                  (*below)[i]);

@@ -75,4 +75,16 @@ RaySample raytrace_cast(const RayScene& scene, RayVector direction);
 
 // Casts 161 x 101 corner rays from the scene's eye and fills every 4 x 4 block whose four corners
 // hit the same sphere with that sphere's colour. Rereads eye, target and spheres on every call.
+// Casts along the widest path the processor runs.
 void raytrace_render(RayScene& scene, FrameBuffer& frame);
+
+// The ways of casting the rays, all giving the same frame bit for bit: one ray at a time, and on
+// x86-64 two rays per SSE2 register or four per AVX2 register.
+enum class RayPath { kPlain, kSse2, kAvx2 };
+
+// Whether this build and this processor have the path; kPlain is always there.
+bool raytrace_path_available(RayPath path);
+// The path raytrace_render takes: the widest available.
+RayPath raytrace_widest_path();
+// raytrace_render along `path`; one that is not available falls back to kPlain.
+void raytrace_render_path(RayScene& scene, FrameBuffer& frame, RayPath path);

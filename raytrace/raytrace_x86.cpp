@@ -1,0 +1,82 @@
+// The vector row casters of x86-64: two rays per SSE2 register, which every such processor has,
+// and four per AVX2 register, compiled for AVX2 here whatever the rest of the build targets and
+// run only where the processor has it. Elsewhere there are none, and the plain path casts.
+#include "raytrace/raytrace_rows.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+
+#include <immintrin.h>
+
+namespace {
+namespace sse2 {
+
+struct Lanes {
+  using V = __m128d;
+  static constexpr int kWidth = 2;
+  static V set(double v) { return _mm_set1_pd(v); }
+  static V load(const double* p) { return _mm_load_pd(p); }
+  static V root(V v) { return _mm_sqrt_pd(v); }
+  // Ordered comparisons: a NaN compares false, as in the plain path.
+  static V greater(V a, V b) { return _mm_cmpgt_pd(a, b); }
+  static V less(V a, V b) { return _mm_cmplt_pd(a, b); }
+  static bool any(V mask) { return _mm_movemask_pd(mask) != 0; }
+  // a where the mask is set, b elsewhere.
+  static V select(V mask, V a, V b) {
+    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+  }
+  static void store_slots(V slots, std::int32_t* out) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_cvttpd_epi32(slots));
+  }
+};
+
+#include "raytrace/raytrace_lanes.h"
+
+}  // namespace sse2
+}  // namespace
+
+// Everything defined from here to the matching pop is compiled for AVX2.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+namespace {
+namespace avx2 {
+
+struct Lanes {
+  using V = __m256d;
+  static constexpr int kWidth = 4;
+  static V set(double v) { return _mm256_set1_pd(v); }
+  static V load(const double* p) { return _mm256_load_pd(p); }
+  static V root(V v) { return _mm256_sqrt_pd(v); }
+  static V greater(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+  static V less(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+  static bool any(V mask) { return _mm256_movemask_pd(mask) != 0; }
+  static V select(V mask, V a, V b) { return _mm256_blendv_pd(b, a, mask); }
+  static void store_slots(V slots, std::int32_t* out) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_cvttpd_epi32(slots));
+  }
+};
+
+#include "raytrace/raytrace_lanes.h"
+
+}  // namespace avx2
+}  // namespace
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+const RayRowCast kRayRowCastSse2 = sse2::row_cast;
+const RayRowCast kRayRowCastAvx2 = avx2::row_cast;
+
+#else
+
+const RayRowCast kRayRowCastSse2 = nullptr;
+const RayRowCast kRayRowCastAvx2 = nullptr;
+
+#endif
