@@ -24,4 +24,4 @@ Canvas background_huset();   // aurora over a mountain lake, the last picture be
 Canvas background_pbak();    // a warm, blue-free nebula on which grey glow reads as white-hot
 Canvas background_esso();    // deep water with light shafts, for far objects to blur into
 Canvas background_bar();     // a galaxy's bright bar across the middle, a dark pillar on the left
-Canvas background_sinobj();  // violet interference rings behind the pulsating sphere
+Canvas background_sinobj();  // amber interference rings on indigo behind the pulsating sphere

@@ -366,7 +366,8 @@ TdsFile model_normal() {
   constexpr int kRings = 11, kColumns = 20;
   constexpr double kRadius = 92.0;
   TdsFile file;
-  file.materials = {solid("skin", 40, 150, 160), solid("band", 200, 120, 60)};
+  // Indigo and amber, the colours of its picture and strip.
+  file.materials = {solid("skin", 56, 34, 108), solid("band", 150, 92, 28)};
   TdsMesh ball;
   ball.name = "ball";
   // Poles first, then the rings from top to bottom: the scene reads vertex 20 i + j + 2 as

@@ -143,16 +143,17 @@ Canvas background_sinobj() {
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
       const float px = fx(x), py = fx(y);
-      // Interference of three ring sources, the way ripples cross on a pond: bright lines where
-      // the crests meet, on a deep violet ground that shifts slowly.
+      // Interference of three ring sources, the way ripples cross on a pond: amber lines where the
+      // crests meet, on a deep indigo ground that shifts slowly. Indigo and amber are the scene's
+      // palette: the sphere wears them, its normals are drawn in yellow, the strip is gold.
       const float a = std::sin(std::hypot(px - 150.0f, py - 120.0f) / 9.0f);
       const float b = std::sin(std::hypot(px - 520.0f, py - 90.0f) / 12.0f);
       const float c = std::sin(std::hypot(px - 330.0f, py - 420.0f) / 10.0f);
       const float crossing = std::pow(1.0f - std::fabs(a + b + c) / 3.0f, 14.0f);
       const float ground = fbm(px / 160.0f, py / 160.0f, 121u, 4);
-      Rgb colour = ramp({{0.0f, rgb_hex(0x060214)}, {0.5f, rgb_hex(0x1C0A44)}, {1.0f, rgb_hex(0x3A1070)}}, ground);
-      const Rgb line = rgb_mix(rgb_hex(0x7030E0), rgb_hex(0x40C0FF), 0.5f + 0.5f * a * b);
-      colour = colour + line * (0.75f * crossing);
+      Rgb colour = ramp({{0.0f, rgb_hex(0x04030F)}, {0.5f, rgb_hex(0x140C34)}, {1.0f, rgb_hex(0x281650)}}, ground);
+      const Rgb line = rgb_mix(rgb_hex(0x8A4A18), rgb_hex(0xE0A040), 0.5f + 0.5f * a * b);
+      colour = colour + line * (0.6f * crossing);
       canvas_at(canvas, x, y) = colour * vignette(x, y, kW, kH, 0.7f);
     }
   }

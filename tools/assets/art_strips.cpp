@@ -118,8 +118,9 @@ Strip strip_scroll2() {
 }
 
 Strip strip_scroll3() {
-  const StripStyle style{"DejaVuSerif-BoldItalic.ttf", 44, 46, rgb_hex(0xFFF0FA), rgb_hex(0xFF60C0),
-                         rgb_hex(0xA01870), 7, 0.45f};
+  // Gold, in the sphere scene's indigo and amber.
+  const StripStyle style{"DejaVuSerif-BoldItalic.ttf", 44, 46, rgb_hex(0xFFF4D8), rgb_hex(0xFFB838),
+                         rgb_hex(0x9A4A12), 7, 0.45f};
   return strip_paint(strip_message(3), kScroll3Strip.rows, kScroll3Strip.wrap, style);
 }
 
