@@ -234,18 +234,11 @@ void light_once(const Scene& scene, FaceDrawing& d) {
   }
 }
 
-// What the textured drawing of a fan triangle reads of each of its vertices.
-struct FanVertex {
-  const Vec4* normal;  // camera space
-  std::uint8_t u, v;   // mapping bytes
-};
-
-FanVertex fan_vertex(const Vertex& polygon_vertex) {
-  return {&polygon_vertex.normal, polygon_vertex.u, polygon_vertex.v};
-}
-
-// Draws fan triangle (V0, V1, V2) made of vertices p[0..2], already projected into s.
-void draw_triangle(RenderPass& pass, FaceDrawing& d, const FanVertex p[3], ScreenVertex s[3]) {
+// Draws fan triangle (V0, V1, V2) made of vertices p[0..2], already projected into s. The
+// vertices are a clipped polygon's, whose normal field holds the camera-space normal, or the
+// mesh's own, which keep it in view_normal: `normal` names the field.
+void draw_triangle(RenderPass& pass, FaceDrawing& d, const Vertex* const p[3],
+                   Vec4 Vertex::*normal, ScreenVertex s[3]) {
   light_once(pass.scene, d);
   const Material& material = d.material;
   switch (material.shading) {
@@ -265,14 +258,14 @@ void draw_triangle(RenderPass& pass, FaceDrawing& d, const FanVertex p[3], Scree
     case kShadingFlatNoDepth: fill_flat(s[0], s[1], s[2], material.colour, pass.frame); return;
     case kShadingTexture:
       for (int k = 0; k < 3; ++k) {
-        s[k].u = static_cast<float>(p[k].u);
-        s[k].v = static_cast<float>(p[k].v);
+        s[k].u = static_cast<float>(p[k]->u);
+        s[k].v = static_cast<float>(p[k]->v);
       }
       break;
     case kShadingNormalTexture:
       for (int k = 0; k < 3; ++k) {
-        s[k].u = p[k].normal->x * kNormalMapScale + kNormalMapCentre;
-        s[k].v = p[k].normal->y * kNormalMapScale + kNormalMapCentre;
+        s[k].u = (p[k]->*normal).x * kNormalMapScale + kNormalMapCentre;
+        s[k].v = (p[k]->*normal).y * kNormalMapScale + kNormalMapCentre;
       }
       break;
     case kShadingShadeTexture:
@@ -304,30 +297,25 @@ bool culled(const Material& material, const ScreenVertex s[3]) {
   return (s[2].y - s[0].y) * (s[1].x - s[0].x) - (s[1].y - s[0].y) * (s[2].x - s[0].x) < 0.0f;
 }
 
-// The side of every frustum plane and the screen position of every vertex, once the camera-space
-// positions are final (after the effect points and the smoothing); every vertex still unlit.
-void prepare_screen(const RenderPass& pass, MeshObject& object, bool clipping) {
-  if (object.screen.size() != object.vertices.size()) object.screen.resize(object.vertices.size());
-  for (std::size_t i = 0; i < object.vertices.size(); ++i) {
-    const Vec4& p = object.vertices[i].view_position;
-    VertexScreen& screen = object.screen[i];
-    std::uint8_t outside = 0, behind = 0;
-    if (clipping) {
-      for (int k = 0; k < kFrustumPlaneCount; ++k) {
-        const float d = frustum_plane_distance(pass.scene.frustum.planes[k], p.x, p.y, p.z);
-        outside |= static_cast<std::uint8_t>(!(d >= 0.0f) << k);
-        behind |= static_cast<std::uint8_t>((d < 0.0f) << k);
-      }
+// The side of every frustum plane and the screen position of a vertex, once its camera-space
+// position is final (after the effect points and the smoothing); the vertex still unlit.
+void prepare_screen(const RenderPass& pass, const Vec4& p, bool clipping, VertexScreen& screen) {
+  std::uint8_t outside = 0, behind = 0;
+  if (clipping) {
+    for (int k = 0; k < kFrustumPlaneCount; ++k) {
+      const float d = frustum_plane_distance(pass.scene.frustum.planes[k], p.x, p.y, p.z);
+      outside |= static_cast<std::uint8_t>(!(d >= 0.0f) << k);
+      behind |= static_cast<std::uint8_t>((d < 0.0f) << k);
     }
-    ScreenVertex s{};
-    screen.projected = project(pass.projection, p, s);
-    screen.x = s.x;
-    screen.y = s.y;
-    screen.z = s.z;
-    screen.outside = outside;
-    screen.behind = behind;
-    screen.lit = 0;
   }
+  ScreenVertex s{};
+  screen.projected = project(pass.projection, p, s);
+  screen.x = s.x;
+  screen.y = s.y;
+  screen.z = s.z;
+  screen.outside = outside;
+  screen.behind = behind;
+  screen.lit = 0;
 }
 
 // A face with a corner outside some plane: clipped, cut into a fan, each triangle projected.
@@ -364,8 +352,7 @@ void draw_crossing_face(RenderPass& pass, MeshObject& object, Face& face,
       continue;
     }
     if (culled(*material, s)) continue;
-    const FanVertex fan[3] = {fan_vertex(*p[0]), fan_vertex(*p[1]), fan_vertex(*p[2])};
-    draw_triangle(pass, drawing, fan, s);
+    draw_triangle(pass, drawing, p, &Vertex::normal, s);
   }
 }
 
@@ -392,13 +379,11 @@ void draw_face(RenderPass& pass, MeshObject& object, Face& face, const ObjectTra
     s[k].z = corners[k]->z;
   }
   if (culled(*material, s)) return;
-  FanVertex fan[3];
-  for (int k = 0; k < 3; ++k) {
-    const Vertex& corner = object.vertices[static_cast<std::size_t>(face.index[k])];
-    fan[k] = {&corner.view_normal, corner.u, corner.v};
-  }
+  const Vertex* const p[3] = {&object.vertices[static_cast<std::size_t>(face.index[0])],
+                              &object.vertices[static_cast<std::size_t>(face.index[1])],
+                              &object.vertices[static_cast<std::size_t>(face.index[2])]};
   FaceDrawing drawing{object, face, *material};
-  draw_triangle(pass, drawing, fan, s);
+  draw_triangle(pass, drawing, p, &Vertex::view_normal, s);
 }
 
 void draw_object(RenderPass& pass, const Camera& camera, MeshObject& object,
@@ -413,13 +398,22 @@ void draw_object(RenderPass& pass, const Camera& camera, MeshObject& object,
     }
   }
   const EffectPoint* effect = deciding_effect_point(pass.scene, object_index);
-  for (Vertex& vertex : object.vertices) {
+  if (object.screen.size() != object.vertices.size()) object.screen.resize(object.vertices.size());
+  // Smoothing moves each vertex by its neighbours, so the screen waits until it has run.
+  const bool smoothing = object.smoothing_passes > 0;
+  for (std::size_t i = 0; i < object.vertices.size(); ++i) {
+    Vertex& vertex = object.vertices[i];
     vertex.view_position = to_camera_space(t, pass.view, vertex.position, object.pivot);
     vertex.view_normal = transform_point(t.normal, vertex.normal);
     if (effect != nullptr) apply_effect_point(vertex.view_position, *effect);
+    if (!smoothing) prepare_screen(pass, vertex.view_position, clipping, object.screen[i]);
   }
-  if (object.smoothing_passes > 0) mesh_smooth_work_positions(object);
-  prepare_screen(pass, object, clipping);
+  if (smoothing) {
+    mesh_smooth_work_positions(object);
+    for (std::size_t i = 0; i < object.vertices.size(); ++i) {
+      prepare_screen(pass, object.vertices[i].view_position, clipping, object.screen[i]);
+    }
+  }
   for (Face& face : object.faces) draw_face(pass, object, face, t, clipping);
 }
 
