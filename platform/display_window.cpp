@@ -116,6 +116,10 @@ std::string no_session_hint() {
 bool video_start(Machine& machine) {
   DisplaySession& session = machine.session;
   if (!session.video_ready) {
+    // Without WAYLAND_DISPLAY there is no Wayland session to join, and asking libwayland anyway
+    // makes it print a complaint of its own about XDG_RUNTIME_DIR.
+    if (!variable_set("SDL_VIDEODRIVER") && !variable_set("WAYLAND_DISPLAY"))
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       machine.display_failure = SDL_GetError() + no_session_hint();
       return false;

@@ -266,11 +266,10 @@ TEST_F(DemoStartupFailure, NoDisplayMode) {
     EXPECT_EQ(run.out, std::string(kStartLines) + "You must have 640x480 in 32,24,16bpp\n\n")
         << c.environment;
     EXPECT_EQ(run.status, 1) << c.environment;
-    // One line, the last, says why.
-    const std::size_t at = run.err.find("no display could be opened: ");
-    ASSERT_NE(at, std::string::npos) << c.environment << run.err;
-    EXPECT_EQ(run.err.find('\n', at), run.err.size() - 1) << run.err;
-    EXPECT_NE(run.err.find(c.why, at), std::string::npos) << c.environment << run.err;
+    // One line says why, and nothing else is said (no display library's own complaint).
+    EXPECT_EQ(run.err.rfind("no display could be opened: ", 0), 0u) << c.environment << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_NE(run.err.find(c.why), std::string::npos) << c.environment << run.err;
   }
 }
 
