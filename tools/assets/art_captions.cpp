@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "driver/scene_intro.h"
+#include "driver/scene_sky.h"
 #include "tools/assets/art_canvas.h"
 #include "tools/assets/font.h"
 
@@ -107,13 +109,15 @@ Mask fitted_text(const char* file, std::string_view text, int width, int height,
                       width, height, pad, tracking);
 }
 
-// Moves a shown pixel's channel off the key value: the one rule the key imposes on the painter.
-void keep_off_key(KeyedPicture& picture, int shift, std::uint8_t key) {
+// Moves a shown pixel's channel off the value of a key that leaves that value out: the one rule
+// the key imposes on the painter.
+void keep_off_key(KeyedPicture& picture, CaptionKey key) {
+  const int shift = key.shift;
   for (std::size_t i = 0; i < picture.pixels.size(); ++i) {
     if (!picture.shown[i]) continue;
     Pixel32& p = picture.pixels[i];
-    if (((p >> shift) & 255u) != key) continue;
-    const std::uint32_t moved = key == 255 ? key - 1u : key + 1u;
+    if (!caption_key_holds(key, p)) continue;
+    const std::uint32_t moved = key.value == 255 ? key.value - 1u : key.value + 1u;
     p = (p & ~(255u << shift)) | (moved << shift);
   }
 }
@@ -165,7 +169,7 @@ KeyedPicture caption_logo() {
                     : rgb_mix(rgb_hex(0xFF9A1E), rgb_hex(0xC23A14), (y - 0.5f) * 2.0f);
   };
   paint_letters(logo, text, 0, style);
-  keep_off_key(logo, 16, 0);
+  keep_off_key(logo, kLogoCaption.key);
   return logo;
 }
 
@@ -180,7 +184,7 @@ KeyedPicture caption_name() {
   style.shadow_colour = rgb_hex(0x050810);
   style.fill = [](float x, float y) { return chrome(y, x); };
   paint_letters(name, text, 0, style);
-  keep_off_key(name, 16, 64);
+  keep_off_key(name, kNameCaption.key);
   return name;
 }
 
