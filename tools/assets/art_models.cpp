@@ -104,6 +104,7 @@ TdsFile with_all_nodes(TdsFile file) {
 }  // namespace
 
 TdsFile model_sky() {
+  constexpr float kIslandScale = 1.35f;
   TdsFile file;
   file.materials = {solid("grass", 86, 158, 62), solid("soil", 112, 82, 54),
                     solid("rock", 128, 112, 98), solid("stone", 214, 204, 186),
@@ -155,11 +156,18 @@ TdsFile model_sky() {
         {drift[i], 0.7 * i}, 0.15, 20 + static_cast<std::uint32_t>(i));
   }
   centre_on_axis(island);
+  // The fog takes every surface beyond 400 units: the island is built large and seen from far
+  // enough that its far half and the rocks behind it lie beyond, while its near rim stays clear.
+  for (TdsPoint& v : island.vertices) {
+    v.x *= kIslandScale;
+    v.y *= kIslandScale;
+    v.z *= kIslandScale;
+  }
   file.meshes.push_back(std::move(island));
   file.lights = {omni("sun", {-620, -520, 640}, 255, 238, 210),
                  omni("skyfill", {1500, 1100, 1400}, 150, 170, 255),
                  omni("bounce", {0, -200, -2500}, 120, 140, 120)};
-  file.cameras = {camera("skycam", {0, -350, 120}, {0, 0, 40}, 70.0f)};
+  file.cameras = {camera("skycam", {0, -470, 160}, {0, 0, 100}, 70.0f)};
   return file;
 }
 
