@@ -2,10 +2,12 @@
 // (dimsk --help) choose where it starts, the window and the sound.
 #include <cstdio>
 
+#include "core/stop_signal.h"
 #include "driver/options.h"
 #include "driver/startup.h"
 
 int main(int argc, char** argv) {
+  stop_signals_install();
   DemoOptions options;
   std::string message;
   switch (demo_options_parse(argc, argv, options, message)) {

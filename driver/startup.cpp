@@ -9,6 +9,7 @@
 
 #include "core/fatal.h"
 #include "core/open_failure.h"
+#include "core/stop_signal.h"
 #include "driver/demo.h"
 #include "driver/pictures.h"
 #include "driver/scenes.h"
@@ -173,7 +174,14 @@ TimelineIo demo_timeline_io(DemoRun& run) {
   TimelineIo io;
   io.music_position = music_position;
   io.music_timer = music_timer;
-  io.key_waiting = [&run] { return console_key_waiting(*run.machine); };
+  // Asked for at least once a frame and while paused: where a signal ends the run cleanly.
+  io.key_waiting = [&run] {
+    if (stop_signal_pending()) {
+      demo_release(run);
+      stop_signal_exit();
+    }
+    return console_key_waiting(*run.machine);
+  };
   io.read_key = [&run] { return console_read_key(*run.machine); };
   io.present = [&run](const Demo& demo) {
     // Into the adapter's memory, then onto the display at once: the window shows the frame here,
@@ -202,17 +210,21 @@ TimelineIo demo_timeline_io(DemoRun& run) {
   return io;
 }
 
-void demo_shutdown(DemoRun& run) {
+void demo_release(DemoRun& run) {
   vbe_restore_text_mode(run.vbe);
   music_stop();
-  module_free(*run.module);
+  if (run.module) module_free(*run.module);
   music_close();
   run.demo.reset();
   std::set_new_handler(nullptr);
+  run.module_file.reset();
+}
+
+void demo_shutdown(DemoRun& run) {
+  demo_release(run);
   std::printf("fps::%.2f\n", fps_end(run.stats, run.presentation.presented_frames,
                                      clock_hundredths(run.machine->clock)));
   std::fflush(stdout);
-  run.module_file.reset();
 }
 
 void frame_cap_wait(FrameCap& cap, int max_fps) {

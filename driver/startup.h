@@ -64,7 +64,9 @@ void demo_start(DemoRun& run, MusicDevice device = MusicDevice::kDefault);
 // screenshot writer: what the timeline reads and drives in the demo.
 TimelineIo demo_timeline_io(DemoRun& run);
 
-// Text mode, music stopped and closed, buffers released, then "fps::N.NN".
+// Text mode, music stopped and closed, buffers released.
+void demo_release(DemoRun& run);
+// demo_release, then "fps::N.NN".
 void demo_shutdown(DemoRun& run);
 
 // The whole program on the machine given; returns the exit status of a normal end.

@@ -4,7 +4,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+
+#include "core/stop_signal.h"
 
 namespace {
 
@@ -25,17 +29,31 @@ struct RawTerminal {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     active = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
+    if (active) stop_signal_keep_terminal(&saved);
   }
   ~RawTerminal() {
-    if (active) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (!active) return;
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    stop_signal_keep_terminal(nullptr);
   }
   RawTerminal(const RawTerminal&) = delete;
   RawTerminal& operator=(const RawTerminal&) = delete;
 };
 
+// A signal ends the program from here (the terminal put back), within a poll period: the wait for
+// a key is where the screen spends its time.
+constexpr int kSignalPollMs = 100;
+
 int read_byte_within(int timeout_ms) {
   pollfd fd{STDIN_FILENO, POLLIN, 0};
-  if (poll(&fd, 1, timeout_ms) <= 0) return -1;
+  for (int waited = 0;; waited += kSignalPollMs) {
+    if (stop_signal_pending()) stop_signal_exit();
+    const int wait = timeout_ms < 0 ? kSignalPollMs : std::min(kSignalPollMs, timeout_ms - waited);
+    const int ready = poll(&fd, 1, wait);
+    if (ready > 0) break;
+    if (ready < 0 && errno != EINTR) return -1;
+    if (timeout_ms >= 0 && waited + wait >= timeout_ms) return -1;
+  }
   unsigned char c = 0;
   return read(STDIN_FILENO, &c, 1) == 1 ? c : -1;
 }
@@ -121,6 +139,8 @@ SetupAction setup_screen_ask(SetupScreen& screen) {
     drawn_lines = 0;
     for (char c : text) drawn_lines += c == '\n';
     const int key = read_key();
+    // A terminal that hangs up ends the input and sends its signal; the signal is what counts.
+    if (key < 0 && stop_signal_pending()) stop_signal_exit();
     if (key < 0) return SetupAction::kQuit;
     const SetupAction action = setup_screen_key(screen, key);
     if (action != SetupAction::kNone) return action;

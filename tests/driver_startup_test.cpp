@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,7 @@ struct DemoOutcome {
   int status = -1;
   std::string out;
   std::string err;
+  bool terminal_restored = false;  // on a terminal: line editing, echo and signals on again
 };
 
 int exit_status(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1; }
@@ -101,10 +103,14 @@ DemoOutcome run_demo(const fs::path& dir, const std::string& environment) {
 }
 
 // Runs the demo on a terminal, as typed at a shell, and answers the kit's set-up screen with the
-// keys given once it has drawn itself. Output processing is off, so line ends arrive as written.
-DemoOutcome run_demo_on_terminal(const fs::path& dir, const std::string& keys) {
+// keys given once it has drawn itself, or with the signal given. Output processing is off, so
+// line ends arrive as written; line editing, echo and signals are on, as at a shell.
+DemoOutcome run_demo_on_terminal(const fs::path& dir, const std::string& keys,
+                                 int signal_number = 0) {
+  constexpr tcflag_t kShellModes = ICANON | ECHO | ISIG;
   termios settings{};
   cfmakeraw(&settings);
+  settings.c_lflag |= kShellModes;
   int terminal = -1;
   const pid_t child = forkpty(&terminal, nullptr, &settings, nullptr);
   if (child == 0) {
@@ -124,11 +130,16 @@ DemoOutcome run_demo_on_terminal(const fs::path& dir, const std::string& keys) {
     if (got <= 0) break;  // the demo has ended and closed the terminal
     run.out.append(buffer, static_cast<std::size_t>(got));
     if (!answered && run.out.find("quit") != std::string::npos) {
-      answered = write(terminal, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+      answered = signal_number != 0 ? kill(child, signal_number) == 0
+                                    : write(terminal, keys.data(), keys.size()) ==
+                                          static_cast<ssize_t>(keys.size());
     }
   }
   int status = 0;
   waitpid(child, &status, 0);
+  termios after{};
+  run.terminal_restored =
+      tcgetattr(terminal, &after) == 0 && (after.c_lflag & kShellModes) == kShellModes;
   close(terminal);
   run.status = exit_status(status);
   return run;
@@ -158,12 +169,28 @@ constexpr const char* kQuietAudio = "SDL_AUDIODRIVER=dummy";
 
 TEST_F(DemoStartupFailure, QuittingTheKitsSetUpScreen) {
   write_small_module();
-  const DemoOutcome run = run_demo_on_terminal(dir_, "q");
-  EXPECT_EQ(run.out.rfind(kStartLines, 0), 0u) << run.out;
-  const std::string end = "could not init\r\n";
-  ASSERT_GE(run.out.size(), end.size());
-  EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end) << run.out;
-  EXPECT_EQ(run.status, 1);
+  // Ctrl-C is a key there, not a signal: it quits the screen like q.
+  for (const char* keys : {"q", "\x03"}) {
+    const DemoOutcome run = run_demo_on_terminal(dir_, keys);
+    EXPECT_EQ(run.out.rfind(kStartLines, 0), 0u) << run.out;
+    const std::string end = "could not init\r\n";
+    ASSERT_GE(run.out.size(), end.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end) << run.out;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.terminal_restored);
+  }
+}
+
+// A signal while the screen waits for a key ends the program with 128 + its number, the terminal
+// as it was before the screen.
+TEST_F(DemoStartupFailure, SignalAtTheKitsSetUpScreen) {
+  write_small_module();
+  for (const int signal_number : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) {
+    const DemoOutcome run = run_demo_on_terminal(dir_, "", signal_number);
+    EXPECT_EQ(run.status, 128 + signal_number) << signal_number << run.out;
+    EXPECT_TRUE(run.terminal_restored) << signal_number;
+    EXPECT_EQ(run.out.find("could not init"), std::string::npos) << signal_number << run.out;
+  }
 }
 
 // The line after a file that would not open: the file, why, the folder, and where to run from.

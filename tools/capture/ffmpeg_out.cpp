@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "core/stop_signal.h"
+
 extern char** environ;
 
 bool program_start(ProgramPipe& program, const std::vector<std::string>& arguments,
@@ -35,6 +37,7 @@ bool program_start(ProgramPipe& program, const std::vector<std::string>& argumen
   }
   program.pid = pid;
   program.input = with_input ? pipe_fds[1] : -1;
+  stop_signal_keep_child(pid);
   return true;
 }
 
@@ -56,6 +59,7 @@ bool program_finish(ProgramPipe& program) {
   while (waitpid(program.pid, &status, 0) < 0) {
     if (errno != EINTR) return false;
   }
+  stop_signal_forget_child(program.pid);
   program.pid = -1;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
