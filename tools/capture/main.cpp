@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/stop_signal.h"
 #include "driver/demo.h"
 #include "driver/scenes.h"
 #include "driver/startup.h"
@@ -130,10 +131,12 @@ bool capture_open(Capture& c, const Demo& demo) {
     c.wav_path = c.options.video + ".sound.wav";
     c.wav_temporary = true;
   }
+  if (c.wav_temporary) stop_signal_remove_file(c.wav_path);
   if (!c.wav_path.empty() && !wav_open(c.wav, c.wav_path, c.rate))
     return fail(c, "cannot write " + c.wav_path);
   if (!c.options.video.empty()) {
     c.pictures_path = c.options.video + ".pictures.mp4";
+    stop_signal_remove_file(c.pictures_path);
     if (!program_start(
             c.encoder,
             ffmpeg_encode_arguments(kShownWidth, kShownHeight, c.options.fps, c.pictures_path),
@@ -146,15 +149,22 @@ bool capture_open(Capture& c, const Demo& demo) {
   }
   if (!c.options.digest.empty() && !digest_open(c.digest, c.options.digest))
     return fail(c, "cannot write " + c.options.digest);
-  // With nothing but single moments or a stretch wanted, the capture stops once it has them.
-  const bool whole = c.options.until == std::nullopt &&
-                     (!c.options.video.empty() || !c.options.frames_dir.empty() ||
-                      !c.options.wav.empty() || !c.options.log.empty() ||
-                      !c.options.digest.empty() || c.options.at.empty());
-  if (!whole) {
-    if (c.options.until) c.last_frame = frame_shown_at(*c.options.until, c.options.fps);
+  // --until stops the capture there. With nothing but single moments wanted, the last of them
+  // stops it too: whichever comes first.
+  const bool only_moments = !c.options.at.empty() && c.options.video.empty() &&
+                            c.options.frames_dir.empty() && c.options.wav.empty() &&
+                            c.options.log.empty() && c.options.digest.empty();
+  if (only_moments) {
     for (const MusicTime& at : c.options.at)
       c.last_frame = std::max(c.last_frame, frame_nearest(at, c.options.fps));
+  }
+  if (c.options.until) {
+    const std::int64_t until = frame_shown_at(*c.options.until, c.options.fps);
+    for (const MusicTime& at : c.options.at) {
+      if (frame_nearest(at, c.options.fps) > until)
+        return fail(c, "--at " + at.text + " is past --until " + c.options.until->text);
+    }
+    c.last_frame = c.last_frame < 0 ? until : std::min(c.last_frame, until);
   }
   progress(c, demo, false);
   return true;
@@ -191,6 +201,16 @@ bool capture_frame(Capture& c, Machine& machine, const Demo& demo) {
   if (c.digest.file) digest_sound(c.digest, c.sound);
 
   ++c.frame;
+  // The music plays on from its start after its end; a presentation that has not ended by then
+  // (a song too short for the timeline) would be captured for ever.
+  if (!c.options.until && c.music_seconds > 0 && frame_seconds(c, c.frame) >= c.music_seconds) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "the music loops back to its start at %.2f s, before the presentation has "
+                  "ended; --until SECONDS captures up to a time of its own",
+                  c.music_seconds);
+    fail(c, line);
+  }
   const auto hundredths = frame_first_sample(c, c.frame) * 100 / static_cast<std::uint64_t>(c.rate);
   clock_drive(machine.clock, static_cast<std::int32_t>(hundredths));
   push_due_keys(c, machine.console);
@@ -210,16 +230,22 @@ void capture_close(Capture& c, const Demo& demo) {
   if (c.encoder.pid >= 0) std::fputs("finishing the video (ffmpeg)\n", stderr);
   if (c.encoder.pid >= 0 && !program_finish(c.encoder))
     fail(c, "ffmpeg could not encode the frames");
+  std::error_code ignored;
   if (!c.options.video.empty() && c.failure.empty()) {
     ProgramPipe mux;
+    stop_signal_remove_file(c.options.video);
     if (!program_start(mux, ffmpeg_mux_arguments(c.pictures_path, c.wav_path, c.options.video),
                        false) ||
-        !program_finish(mux))
+        !program_finish(mux)) {
       fail(c, "ffmpeg could not add the sound to " + c.options.video);
+      std::filesystem::remove(c.options.video, ignored);
+    }
+    stop_signal_forget_file(c.options.video);
   }
-  std::error_code ignored;
   if (!c.pictures_path.empty()) std::filesystem::remove(c.pictures_path, ignored);
   if (c.wav_temporary) std::filesystem::remove(c.wav_path, ignored);
+  stop_signal_forget_file(c.pictures_path);
+  stop_signal_forget_file(c.wav_path);
 }
 
 // What the capture wrote, one line each, so the user finds it.
@@ -249,6 +275,7 @@ std::unique_ptr<Machine> capture_machine(int bpp) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  stop_signals_install();
   std::string error;
   const std::optional<CaptureOptions> options = capture_options_parse(argc, argv, error);
   if (!options) {
@@ -282,7 +309,12 @@ int main(int argc, char** argv) {
   }
   const Demo& demo = *run.demo;
   capture_close(c, demo);
-  demo_shutdown(run);
+  // The frame rate belongs to a capture that went through; a failure's line is the last word.
+  if (c.failure.empty()) {
+    demo_shutdown(run);
+  } else {
+    demo_release(run);
+  }
   if (!c.failure.empty()) {
     std::fprintf(stderr, "dimsk-capture: %s\n", c.failure.c_str());
     return 1;

@@ -38,6 +38,16 @@ std::array<std::uint8_t, kHeaderBytes> wav_header(int rate, std::uint32_t data_b
   return h;
 }
 
+// The sample bytes first, then the header that counts them, each flushed: a reader never finds a
+// header that claims bytes the file does not hold yet.
+bool write_sizes(WavOut& wav) {
+  if (wav.data_bytes > kDataBytesMax) return false;
+  const auto header = wav_header(wav.rate, static_cast<std::uint32_t>(wav.data_bytes));
+  return std::fflush(wav.file) == 0 && std::fseek(wav.file, 0, SEEK_SET) == 0 &&
+         std::fwrite(header.data(), 1, header.size(), wav.file) == header.size() &&
+         std::fflush(wav.file) == 0 && std::fseek(wav.file, 0, SEEK_END) == 0;
+}
+
 }  // namespace
 
 bool wav_open(WavOut& wav, const std::string& path, int rate) {
@@ -64,15 +74,12 @@ bool wav_append(WavOut& wav, std::span<const std::int16_t> interleaved_stereo) {
   }
   ok = ok && std::fwrite(bytes.data(), 1, filled, wav.file) == filled;
   wav.data_bytes += interleaved_stereo.size() * 2;
-  return ok;
+  return ok && write_sizes(wav);
 }
 
 bool wav_close(WavOut& wav) {
   if (!wav.file) return false;
-  bool ok = wav.data_bytes <= kDataBytesMax;
-  const auto header = wav_header(wav.rate, static_cast<std::uint32_t>(wav.data_bytes));
-  ok = ok && std::fseek(wav.file, 0, SEEK_SET) == 0;
-  ok = ok && std::fwrite(header.data(), 1, header.size(), wav.file) == header.size();
+  bool ok = write_sizes(wav);
   ok = std::fclose(wav.file) == 0 && ok;
   wav.file = nullptr;
   return ok;

@@ -1,4 +1,6 @@
-// A 16-bit stereo PCM WAV file written as the sound is rendered; sizes are filled in at the end.
+// A 16-bit stereo PCM WAV file written as the sound is rendered. The sizes in its header follow
+// every append, written after the samples they count have reached the file, so the file is a
+// valid WAV of what it holds at every moment, also when the program ends half way.
 #pragma once
 
 #include <cstdint>
