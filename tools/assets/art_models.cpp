@@ -172,6 +172,8 @@ TdsFile model_sky() {
 }
 
 TdsFile model_house() {
+  constexpr double kEaves = 92.0;      // height of the roof's underside
+  constexpr double kUnderEaves = 2.0;  // the walls' and beams' clearance below it
   TdsFile file;
   // Omni light 0 circles the house 300 units out, so its colours are lent about three times over.
   file.materials = {solid("wall", 80, 68, 54), solid("timber", 48, 32, 22),
@@ -187,14 +189,18 @@ TdsFile model_house() {
 
   TdsMesh house;
   house.name = "house";
-  shape_box(house, "wall", {-110, -75, 0}, {110, 75, 100});
+  // The walls and the beams end a little under the roof (its underside is 92 up): a wall or a
+  // beam reaching into the roof lies only a few units under its slope near the eaves, close
+  // enough for the depth interpolation to let it through in a broken line.
+  shape_box(house, "wall", {-110, -75, 0}, {110, 75, kEaves - kUnderEaves});
   // Beams along the eaves and the corners.
-  shape_box(house, "timber", {-112, -77, 94}, {112, 77, 100});
+  shape_box(house, "timber", {-112, -77, kEaves - kUnderEaves - 6}, {112, 77, kEaves - kUnderEaves});
   for (const double x : {-112.0, 106.0}) {
-    for (const double y : {-77.0, 71.0}) shape_box(house, "timber", {x, y, 0}, {x + 6, y + 6, 94});
+    for (const double y : {-77.0, 71.0})
+      shape_box(house, "timber", {x, y, 0}, {x + 6, y + 6, kEaves - kUnderEaves - 6});
   }
   // The gable roof: a triangle across y, drawn out along x over the eaves.
-  shape_prism(house, "roof", {{-92, 92, 0}, {92, 92, 0}, {0, 168, 0}}, -122, 122,
+  shape_prism(house, "roof", {{-92, kEaves, 0}, {92, kEaves, 0}, {0, 168, 0}}, -122, 122,
               {{0, 0, 0}, kPi / 2, kPi / 2});
   shape_box(house, "chimney", {52, 20, 110}, {74, 42, 196});
   shape_box(house, "door", {-16, -78, 0}, {16, -75, 58});
