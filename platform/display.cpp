@@ -1,5 +1,6 @@
 #include "platform/display.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/machine.h"
@@ -16,12 +17,19 @@ constexpr std::uint8_t expand6(std::uint32_t v) {
 // One display row in the mode's format to Pixel32, fourth byte 0: the monitor never sees it.
 void read_row(const std::uint8_t* row, int bits, std::span<Pixel32> out) {
   switch (bits) {
-    case 32:
-      for (Pixel32& p : out) {
-        p = pixel_rgb(row[2], row[1], row[0]);
-        row += 4;
+    case 32: {
+      // Blue, green, red, fourth byte is the little-endian word 0x??RRGGBB: one masked word per
+      // pixel, through restrict pointers so that the loop is a plain vectorised pass.
+      static_assert(std::endian::native == std::endian::little);
+      const std::uint8_t* __restrict in = row;
+      Pixel32* __restrict to = out.data();
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        std::uint32_t word;
+        std::memcpy(&word, in + 4 * i, sizeof word);
+        to[i] = word & 0x00FFFFFFu;
       }
       return;
+    }
     case 24:
       for (Pixel32& p : out) {
         p = pixel_rgb(row[2], row[1], row[0]);

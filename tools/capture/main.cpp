@@ -17,6 +17,7 @@
 #include "tools/capture/capture_options.h"
 #include "tools/capture/digest.h"
 #include "tools/capture/ffmpeg_out.h"
+#include "tools/capture/frame_rgb.h"
 #include "tools/capture/png_out.h"
 #include "tools/capture/wav_out.h"
 
@@ -75,14 +76,6 @@ void push_due_keys(Capture& c, Console& console) {
     const char key = static_cast<char>(c.options.keys[c.next_key].key);
     console_push_keys(console, std::string_view(&key, 1));
     ++c.next_key;
-  }
-}
-
-void to_rgb(const std::vector<Pixel32>& pixels, std::vector<std::uint8_t>& rgb) {
-  for (std::size_t i = 0; i < pixels.size(); ++i) {
-    rgb[3 * i] = pixel_red(pixels[i]);
-    rgb[3 * i + 1] = pixel_green(pixels[i]);
-    rgb[3 * i + 2] = pixel_blue(pixels[i]);
   }
 }
 
@@ -170,10 +163,22 @@ bool capture_open(Capture& c, const Demo& demo) {
   return true;
 }
 
-// After present_frame: takes the picture on the display, then plays this frame's 1/fps of music.
+// Whether this frame goes into a PNG file or the video, and so is wanted in RGB.
+bool frame_wanted_in_rgb(const Capture& c) {
+  if (!c.options.frames_dir.empty() || c.encoder.pid >= 0) return true;
+  for (const MusicTime& at : c.options.at) {
+    if (frame_nearest(at, c.options.fps) == c.frame) return true;
+  }
+  return false;
+}
+
+// After present_frame: takes the picture on the display when anything wants it (a PNG file, the
+// video, the digest), then plays this frame's 1/fps of music.
 bool capture_frame(Capture& c, Machine& machine, const Demo& demo) {
-  if (!display_read_picture(machine, c.shown)) fail(c, "the display shows no picture");
-  to_rgb(c.shown, c.rgb);
+  const bool rgb = frame_wanted_in_rgb(c);
+  if ((rgb || c.digest.file) && !display_read_picture(machine, c.shown))
+    fail(c, "the display shows no picture");
+  if (rgb) frame_to_rgb(c.shown, c.rgb);
   namespace fs = std::filesystem;
   if (!c.options.frames_dir.empty()) {
     char name[32];

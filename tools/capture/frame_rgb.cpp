@@ -1,0 +1,53 @@
+#include "tools/capture/frame_rgb.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define DIMSK_RGB_SHUFFLE 1
+#endif
+
+namespace {
+
+// Through plain restrict pointers: a byte store through the span could alias anything, and the
+// compiler would reread the addresses after every one of them.
+void plain_to_rgb(const Pixel32* __restrict in, std::uint8_t* __restrict out, std::size_t first,
+                  std::size_t count) {
+  for (std::size_t i = first; i < count; ++i) {
+    const Pixel32 p = in[i];
+    out[3 * i] = pixel_red(p);
+    out[3 * i + 1] = pixel_green(p);
+    out[3 * i + 2] = pixel_blue(p);
+  }
+}
+
+#if DIMSK_RGB_SHUFFLE
+// Four pixels at a time, one byte shuffle each: red, green, blue of each pixel to twelve bytes.
+// Every store writes sixteen bytes and the next one overwrites the last four, so the loop stops
+// while a whole store still fits; the plain loop does the last few pixels. Returns where it
+// stopped.
+__attribute__((target("ssse3"))) std::size_t shuffle_to_rgb(const Pixel32* in,
+                                                            std::uint8_t* out,
+                                                            std::size_t count) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  std::size_t i = 0;
+  for (; i + 6 <= count; i += 4) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), _mm_shuffle_epi8(pixels, order));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+void frame_to_rgb(std::span<const Pixel32> pixels, std::span<std::uint8_t> rgb) {
+  const std::size_t count = std::min(pixels.size(), rgb.size() / 3);
+  std::size_t done = 0;
+#if DIMSK_RGB_SHUFFLE
+  static const bool has_shuffle = __builtin_cpu_supports("ssse3");
+  if (has_shuffle) done = shuffle_to_rgb(pixels.data(), rgb.data(), count);
+#endif
+  plain_to_rgb(pixels.data(), rgb.data(), done, count);
+}
