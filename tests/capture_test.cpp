@@ -405,6 +405,14 @@ TEST_F(Capture, VideoHoldsPicturesAndSoundOfTheSameLength) {
   // The intermediate files are gone.
   EXPECT_FALSE(fs::exists(dir / "clip.mp4.pictures.mp4"));
   EXPECT_FALSE(fs::exists(dir / "clip.mp4.sound.wav"));
+  EXPECT_FALSE(fs::exists(dir / "clip.mp4.progress"));
+  // The last progress line comes once the encoder has finished, with its own count of frames.
+  const std::size_t finishing = run.err.find("finishing the video (ffmpeg)\n");
+  ASSERT_NE(finishing, std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("frame     11  encoded     11", finishing), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("wrote " + (fs::canonical(dir) / "clip.mp4").string() + "\n", finishing),
+            std::string::npos)
+      << run.err;
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <csignal>
 
 #include "core/stop_signal.h"
@@ -65,13 +68,33 @@ bool program_finish(ProgramPipe& program) {
 }
 
 std::vector<std::string> ffmpeg_encode_arguments(int width, int height, int fps,
-                                                 const std::string& out) {
+                                                 const std::string& out,
+                                                 const std::string& progress) {
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
-  return {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-          "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-framerate", std::to_string(fps),
-          "-i", "pipe:0",
-          "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
-          "-f", "mp4", out};
+  std::vector<std::string> arguments = {
+      "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+      "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-framerate", std::to_string(fps),
+      "-i", "pipe:0",
+      "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+      "-f", "mp4", out};
+  if (!progress.empty()) arguments.insert(arguments.begin() + 1, {"-progress", progress});
+  return arguments;
+}
+
+std::int64_t ffmpeg_frames_encoded(const std::string& progress) {
+  // ffmpeg appends a block of key=value lines twice a second; the last block is at the end.
+  constexpr long kTail = 1024;
+  std::FILE* file = std::fopen(progress.c_str(), "rb");
+  if (!file) return -1;
+  std::fseek(file, 0, SEEK_END);
+  const long size = std::ftell(file);
+  std::fseek(file, std::max(0L, size - kTail), SEEK_SET);
+  std::string tail(static_cast<std::size_t>(std::min(size, kTail)), '\0');
+  tail.resize(std::fread(tail.data(), 1, tail.size(), file));
+  std::fclose(file);
+  const std::size_t at = tail.rfind("\nframe=");
+  if (at == std::string::npos) return -1;
+  return std::atoll(tail.c_str() + at + 7);
 }
 
 std::vector<std::string> ffmpeg_mux_arguments(const std::string& pictures, const std::string& wav,

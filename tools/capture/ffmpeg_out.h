@@ -24,7 +24,12 @@ bool program_finish(ProgramPipe& program);
 
 // The two ffmpeg command lines: raw frames on standard input to an H.264 file without sound, and
 // that file with a WAV beside it to the final MP4 (the pictures copied, the sound in AAC).
+// With a progress file, ffmpeg writes its own progress there as it encodes.
 std::vector<std::string> ffmpeg_encode_arguments(int width, int height, int fps,
-                                                 const std::string& out);
+                                                 const std::string& out,
+                                                 const std::string& progress = "");
+// The frames ffmpeg has encoded so far, from the last "frame=N" of its progress file; -1 before
+// it has written one.
+std::int64_t ffmpeg_frames_encoded(const std::string& progress);
 std::vector<std::string> ffmpeg_mux_arguments(const std::string& pictures, const std::string& wav,
                                               const std::string& out);

@@ -44,6 +44,7 @@ struct Capture {
   bool wav_temporary = false;
   ProgramPipe encoder;
   std::string pictures_path;  // the video's pictures before the sound is added
+  std::string progress_path;  // where the encoder says how far it has come
   std::FILE* log = nullptr;
   DigestOut digest;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
@@ -85,13 +86,13 @@ void write_png(Capture& c, const std::filesystem::path& path) {
 }
 
 // How far the capture has come: through the frames wanted, or else through the music composed.
-// Frames go to the encoder as they are composed and its pipe holds only a few, so the bar is
-// also where the encoder is; the presentation ends a little before the music does, and the
-// final line fills the bar.
-double progress_done(const Capture& c) {
-  if (c.last_frame > 0) return std::min(1.0, static_cast<double>(c.frame) / c.last_frame);
+// While a video is made the bar is the encoder's frames, which trail the composed ones by its
+// queue. The presentation ends a little before the music does, and the final line fills the bar.
+double progress_done(const Capture& c, std::int64_t encoded) {
+  const std::int64_t done = c.encoder.pid >= 0 ? std::max<std::int64_t>(encoded, 0) : c.frame;
+  if (c.last_frame > 0) return std::min(1.0, static_cast<double>(done) / c.last_frame);
   if (c.music_seconds <= 0) return 0.0;
-  return std::min(1.0, frame_seconds(c, c.frame) / c.music_seconds);
+  return std::min(1.0, frame_seconds(c, done) / c.music_seconds);
 }
 
 void progress(Capture& c, const Demo& demo, bool final) {
@@ -102,12 +103,19 @@ void progress(Capture& c, const Demo& demo, bool final) {
   c.last_progress = now;
   const double wall = std::chrono::duration<double>(now - c.started).count();
   const double rate = wall > 0 ? static_cast<double>(c.frame) / wall : 0.0;
+  const std::int64_t encoded =
+      c.progress_path.empty() ? -1 : ffmpeg_frames_encoded(c.progress_path);
   std::string bar(kProgressCells, '.');
-  const auto filled = static_cast<std::size_t>((final ? 1.0 : progress_done(c)) * kProgressCells);
+  const auto filled =
+      static_cast<std::size_t>((final ? 1.0 : progress_done(c, encoded)) * kProgressCells);
   bar.replace(0, filled, filled, '#');
-  std::fprintf(stderr, "\r[%s] music %7.2f s  scene %d/%d  frame %6lld  %6.1f frames/s%s",
+  char encoder[32] = "";
+  if (!c.progress_path.empty())
+    std::snprintf(encoder, sizeof encoder, "  encoded %6lld",
+                  static_cast<long long>(std::max<std::int64_t>(encoded, 0)));
+  std::fprintf(stderr, "\r[%s] music %7.2f s  scene %d/%d  frame %6lld%s  %6.1f frames/s%s",
                bar.c_str(), frame_seconds(c, c.frame), c.scene, kSceneCount,
-               static_cast<long long>(c.frame), rate, final ? "\n" : "");
+               static_cast<long long>(c.frame), encoder, rate, final ? "\n" : "");
   std::fflush(stderr);
 }
 
@@ -129,11 +137,13 @@ bool capture_open(Capture& c, const Demo& demo) {
     return fail(c, "cannot write " + c.wav_path);
   if (!c.options.video.empty()) {
     c.pictures_path = c.options.video + ".pictures.mp4";
+    c.progress_path = c.options.video + ".progress";
     stop_signal_remove_file(c.pictures_path);
-    if (!program_start(
-            c.encoder,
-            ffmpeg_encode_arguments(kShownWidth, kShownHeight, c.options.fps, c.pictures_path),
-            true))
+    stop_signal_remove_file(c.progress_path);
+    if (!program_start(c.encoder,
+                       ffmpeg_encode_arguments(kShownWidth, kShownHeight, c.options.fps,
+                                               c.pictures_path, c.progress_path),
+                       true))
       return fail(c, "cannot start ffmpeg");
   }
   if (!c.options.log.empty()) {
@@ -224,7 +234,8 @@ bool capture_frame(Capture& c, Machine& machine, const Demo& demo) {
 }
 
 void capture_close(Capture& c, const Demo& demo) {
-  progress(c, demo, true);
+  const bool encoding = c.encoder.pid >= 0;
+  progress(c, demo, !encoding);
   for (const MusicTime& at : c.options.at) {
     if (frame_nearest(at, c.options.fps) >= c.frame)
       fail(c, "the presentation ended before " + at.text + " s");
@@ -232,9 +243,13 @@ void capture_close(Capture& c, const Demo& demo) {
   if (c.log && std::fclose(c.log) != 0) fail(c, "cannot write " + c.options.log);
   if (c.digest.file && !digest_close(c.digest)) fail(c, "cannot write " + c.options.digest);
   if (c.wav.file && !wav_close(c.wav)) fail(c, "cannot write " + c.wav_path);
-  if (c.encoder.pid >= 0) std::fputs("finishing the video (ffmpeg)\n", stderr);
-  if (c.encoder.pid >= 0 && !program_finish(c.encoder))
-    fail(c, "ffmpeg could not encode the frames");
+  if (encoding) {
+    // The encoder still holds the last frames; its own count ends the progress line.
+    std::fputs("\nfinishing the video (ffmpeg)\n", stderr);
+    const bool encoded = program_finish(c.encoder);
+    progress(c, demo, true);
+    if (!encoded) fail(c, "ffmpeg could not encode the frames");
+  }
   std::error_code ignored;
   if (!c.options.video.empty() && c.failure.empty()) {
     ProgramPipe mux;
@@ -248,8 +263,10 @@ void capture_close(Capture& c, const Demo& demo) {
     stop_signal_forget_file(c.options.video);
   }
   if (!c.pictures_path.empty()) std::filesystem::remove(c.pictures_path, ignored);
+  if (!c.progress_path.empty()) std::filesystem::remove(c.progress_path, ignored);
   if (c.wav_temporary) std::filesystem::remove(c.wav_path, ignored);
   stop_signal_forget_file(c.pictures_path);
+  stop_signal_forget_file(c.progress_path);
   stop_signal_forget_file(c.wav_path);
 }
 
