@@ -90,10 +90,12 @@ int exit_status(int wait_status) { return WIFEXITED(wait_status) ? WEXITSTATUS(w
 
 // Runs the demo in `dir` with standard input from /dev/null (so the kit asks nothing) and the
 // given environment settings, and collects standard output.
-DemoOutcome run_demo(const fs::path& dir, const std::string& environment) {
+DemoOutcome run_demo(const fs::path& dir, const std::string& environment,
+                     const std::string& arguments = "") {
   const fs::path out = dir / "stdout.txt";
   const std::string command = "cd '" + dir.string() + "' && env " + environment +
-                              " '" DIMSK_DEMO_BIN "' </dev/null >'" + out.string() + "' 2>'" +
+                              " '" DIMSK_DEMO_BIN "' " + arguments + " </dev/null >'" +
+                              out.string() + "' 2>'" +
                               (dir / "stderr.txt").string() + "'";
   DemoOutcome run;
   run.status = exit_status(std::system(command.c_str()));
@@ -297,6 +299,44 @@ TEST_F(DemoStartupFailure, NoDisplayMode) {
     EXPECT_EQ(run.err.rfind("no display could be opened: ", 0), 0u) << c.environment << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     EXPECT_NE(run.err.find(c.why), std::string::npos) << c.environment << run.err;
+  }
+}
+
+// --scene and --start: the music starts at the order asked for, as the kit reports it. The module
+// here has 18 orders of 16 rows, each 0.96 s long, so order k begins at k x 0.96 s. The demo
+// says where it starts before it looks for a display, so none is needed to see it.
+TEST_F(DemoStartupFailure, SceneAndStartPickTheOrderTheMusicStartsAt) {
+  copy_data("auto");
+  XmFixture fixture;
+  fixture.orders.assign(18, 0);
+  for (std::size_t k = 1; k < fixture.orders.size(); k += 2) fixture.orders[k] = 1;
+  const std::vector<std::uint8_t> bytes = xm_fixture_build(fixture);
+  write("shadow.xm", std::string(bytes.begin(), bytes.end()));
+  struct Case {
+    const char* options;
+    int status;
+    const char* said;  // on the error stream; null: no line about the start
+  };
+  const Case cases[] = {
+      {"--scene 6", 1, "starting at scene 6: music order 11\n"},
+      {"--scene 2", 1, "starting at scene 2: music order 6\n"},
+      {"--scene 9", 1, "starting at scene 9: music order 16\n"},
+      {"--scene 1", 1, nullptr},
+      {"--start 0.5", 1, nullptr},                                  // order 0
+      {"--start 4.8", 1, "starting at scene 1: music order 5\n"},   // order 5 begins there
+      {"--start 10", 1, "starting at scene 5: music order 10\n"},   // inside order 10
+      {"--start 17.27", 1, "starting at scene 9: music order 17\n"},
+      {"--start 17.28", 2, "dimsk: --start 17.280 is past the end of the music (17.280 s)\n"},
+  };
+  for (const Case& c : cases) {
+    const DemoOutcome run =
+        run_demo(dir_, std::string("-u DISPLAY -u WAYLAND_DISPLAY ") + kQuietAudio, c.options);
+    EXPECT_EQ(run.status, c.status) << c.options << ": " << run.err;
+    if (c.said) {
+      EXPECT_EQ(run.err.rfind(c.said, 0), 0u) << c.options << ": " << run.err;
+    } else {
+      EXPECT_EQ(run.err.find("starting at"), std::string::npos) << c.options << ": " << run.err;
+    }
   }
 }
 
