@@ -24,7 +24,7 @@ else
   QUIETLY := >$(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log; exit 1; }
 endif
 
-.PHONY: all deps configure play-targets build run test video bench fuzz clean
+.PHONY: all deps configure play-targets build run test video bench fuzz clean web web-serve web-test
 
 all: build
 
@@ -59,6 +59,27 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIMSK_FUZZ=ON >/dev/null
 	cmake --build build-fuzz -j $(JOBS)
 	bash scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
+# The demo for the browser (see web/CMakeLists.txt): build/web holds the page, the program, the
+# data and the licences of the libraries built into it. WEB_PORT=0 serves on a free port.
+WEB_OUT := $(abspath $(BUILD))/web
+WEB_LIBS := $(abspath $(BUILD))/web-libs
+WEB_PORT ?= 8080
+export NODE_PATH ?= /usr/share/nodejs
+
+web: play-targets
+	bash scripts/web-libs.sh $(WEB_LIBS)
+	emcmake cmake -S web -B $(BUILD)/web-build -DDIMSK_WEB_LIBS=$(WEB_LIBS)/prefix \
+	  -DDIMSK_WEB_OUT=$(WEB_OUT) $(if $(filter 1,$(WERROR)),-DDIMSK_WERROR=ON) >/dev/null
+	cmake --build $(BUILD)/web-build -j $(JOBS)
+	cp web/page/* $(BUILD)/data/auto $(BUILD)/data/shadow.xm $(WEB_OUT)/
+	rm -rf $(WEB_OUT)/licences && cp -r $(WEB_LIBS)/licences $(WEB_OUT)/licences
+
+web-serve: web
+	node web/serve.mjs $(WEB_OUT) $(WEB_PORT)
+
+web-test: web
+	bash scripts/web-test.sh $(abspath $(BUILD))
 
 clean:
 	rm -rf build build-asan build-fuzz

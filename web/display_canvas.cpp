@@ -1,0 +1,68 @@
+// The display in a browser page: the picture on show goes to the page's <canvas> (the page scales
+// it with the 4:3 letterbox and nearest-neighbour pixels), and the page's key presses come in as
+// the console's bytes. The page's side is `dimsk.canvas` and `dimsk.keys` in dimsk.js.
+#include <emscripten.h>
+
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/machine.h"
+
+struct DisplayWindow {
+  int width = 0, height = 0;
+  std::vector<Pixel32> picture;  // the picture on show, read through the display's own view
+};
+
+namespace {
+
+// clang-format off
+EM_JS(void, canvas_open, (int width, int height), { Module.dimsk.canvas.open(width, height); });
+EM_JS(void, canvas_show, (const void* pixels, int width, int height), {
+  Module.dimsk.canvas.show(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height);
+});
+EM_JS(void, canvas_close, (), { Module.dimsk.canvas.close(); });
+EM_JS(int, page_key_next, (), { return Module.dimsk.keys.next(); });
+EM_JS(void, page_set_title, (const char* title), { document.title = UTF8ToString(title); });
+// clang-format on
+
+}  // namespace
+
+void DisplayWindowDeleter::operator()(DisplayWindow* window) const {
+  canvas_close();
+  delete window;
+}
+
+DisplaySession::~DisplaySession() = default;
+
+bool display_mode_changed(Machine& machine) {
+  if (machine.display != DisplayKind::kWindow) return true;
+  const BiosState& state = machine.bios;
+  if (!state.graphics) {
+    machine.window.reset();
+    return true;
+  }
+  if (!machine.window) machine.window.reset(new DisplayWindow);
+  DisplayWindow& w = *machine.window;
+  w.width = state.mode.width;
+  w.height = state.mode.height;
+  w.picture.assign(static_cast<std::size_t>(w.width) * w.height, 0);
+  canvas_open(w.width, w.height);
+  display_pump(machine, true);
+  return true;
+}
+
+void display_set_title(Machine& machine, const char* title) {
+  machine.window_title = title;
+  page_set_title(title);
+}
+
+// Keys always; the picture only when asked: the web host shows each frame once it is presented.
+void display_pump(Machine& machine, bool force) {
+  if (!machine.window) return;
+  for (int key = page_key_next(); key >= 0; key = page_key_next())
+    machine.console.keys.push_back(static_cast<std::uint8_t>(key));
+  DisplayWindow& w = *machine.window;
+  if (force && display_read_picture(machine, w.picture))
+    canvas_show(w.picture.data(), w.width, w.height);
+}
