@@ -12,9 +12,14 @@
 struct DisplayWindow {
   int width = 0, height = 0;
   std::vector<Pixel32> picture;  // the picture on show, read through the display's own view
+  double last_shown_ms = -1e9;   // page time when the canvas last took a picture
 };
 
 namespace {
+
+// The page shows what the canvas holds at its own refresh; pictures handed over faster are never
+// seen, so the canvas takes one a refresh period at most (at 60 Hz, the usual rate).
+constexpr double kRefreshPeriodMs = 1000.0 / 60.0;
 
 // clang-format off
 EM_JS(void, canvas_open, (int width, int height), { Module.dimsk.canvas.open(width, height); });
@@ -48,7 +53,7 @@ bool display_mode_changed(Machine& machine) {
   w.height = state.mode.height;
   w.picture.assign(static_cast<std::size_t>(w.width) * w.height, 0);
   canvas_open(w.width, w.height);
-  display_pump(machine, true);
+  display_show(machine, true);
   return true;
 }
 
@@ -57,12 +62,18 @@ void display_set_title(Machine& machine, const char* title) {
   page_set_title(title);
 }
 
-// Keys always; the picture only when asked: the web host shows each frame once it is presented.
-void display_pump(Machine& machine, bool force) {
+void display_events(Machine& machine) {
   if (!machine.window) return;
   for (int key = page_key_next(); key >= 0; key = page_key_next())
     machine.console.keys.push_back(static_cast<std::uint8_t>(key));
+}
+
+void display_show(Machine& machine, bool force) {
+  if (!machine.window) return;
   DisplayWindow& w = *machine.window;
-  if (force && display_read_picture(machine, w.picture))
-    canvas_show(w.picture.data(), w.width, w.height);
+  const double now = emscripten_get_now();
+  if (!force && now - w.last_shown_ms < kRefreshPeriodMs) return;
+  if (!display_read_picture(machine, w.picture)) return;
+  canvas_show(w.picture.data(), w.width, w.height);
+  w.last_shown_ms = now;
 }

@@ -5,8 +5,8 @@
 //
 // With dimsk-capture's options --at TIMES and --digest FILE it composes offline instead, on the
 // memory display and the offline device, exactly as dimsk-capture does at its default 60 frames
-// a second: the frames shown at those music times go to the page as raw RGB, the digest of the
-// whole run into the file. The page hands both to tests and reports the frame rate.
+// a second: the frames composed nearest to those music times go to the page as raw RGB, the
+// digest of the whole run into the file. The page hands both to tests and reports the frame rate.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -63,7 +63,6 @@ int play() {
   const auto present = io.present;
   io.present = [&](const Demo& demo) {
     const bool go_on = present(demo);
-    display_pump(*run.machine, true);
     page_frame_done(demo.scene, demo.clock.order, demo.clock.sync_row, demo.clock.seconds);
     page_yield();
     return go_on;
@@ -95,7 +94,7 @@ std::uint64_t frame_first_sample(const Offline& o, std::int64_t k) {
 bool offline_frame(Offline& o, Machine& machine, const Demo& demo) {
   if (!display_read_picture(machine, o.shown)) o.failed = true;
   for (const MusicTime& at : o.options.at) {
-    if (frame_shown_at(at, o.options.fps) != o.frame) continue;
+    if (frame_nearest(at, o.options.fps) != o.frame) continue;
     for (std::size_t i = 0; i < o.shown.size(); ++i) {
       o.rgb[3 * i] = pixel_red(o.shown[i]);
       o.rgb[3 * i + 1] = pixel_green(o.shown[i]);
@@ -131,7 +130,7 @@ int offline(const CaptureOptions& options) {
   if (!o.options.digest.empty() && !digest_open(o.digest, o.options.digest)) o.failed = true;
   if (o.options.digest.empty()) {
     for (const MusicTime& at : o.options.at)
-      o.last_frame = std::max(o.last_frame, frame_shown_at(at, o.options.fps));
+      o.last_frame = std::max(o.last_frame, frame_nearest(at, o.options.fps));
   }
   o.last_yield_ms = emscripten_get_now();
   if (!o.failed) {
@@ -146,7 +145,7 @@ int offline(const CaptureOptions& options) {
                         static_cast<double>(o.frame));
   if (o.digest.file && !digest_close(o.digest)) o.failed = true;
   for (const MusicTime& at : o.options.at) {
-    if (frame_shown_at(at, o.options.fps) >= o.frame) o.failed = true;
+    if (frame_nearest(at, o.options.fps) >= o.frame) o.failed = true;
   }
   demo_shutdown(run);
   if (o.failed) std::fputs("offline: the frames asked for could not be composed\n", stderr);
