@@ -208,8 +208,9 @@ async function checkLive(browser, url) {
         'scene 1 ends and scene 2 begins at music order 6',
         `scene 1 orders ${(orders[1] || []).join(',')}; scene 2 from order ` +
         (second ? `${second.order}, ${second.seconds.toFixed(2)} s` : 'none'));
-  const fps = await page.evaluate(() => window.dimskPage.fps);
-  const fpsText = await page.locator('#fps').innerText();
+  // Both read at once: the page renews them every second.
+  const [fps, fpsText] = await page.evaluate(
+      () => [window.dimskPage.fps, document.getElementById('fps').textContent]);
   check(fps > 0 && fpsText === `${fps} frames/s`, 'the page reports the frame rate', fpsText);
   await page.keyboard.press('Escape');
   await waitFor(page, () => window.dimskPage.scene >= 3, 20);
