@@ -201,6 +201,23 @@ std::string open_failure_line(const std::string& file, const fs::path& dir) {
          "; run dimsk in the folder that holds auto and shadow.xm (build/data), or use make run\n";
 }
 
+TEST_F(DemoStartupFailure, ASoundOutputThatCannotOpenIsNamedWithTheOnesThereAre) {
+  write_small_module();
+  const DemoOutcome run = run_demo(dir_, kQuietAudio, "--device nonesuch");
+  EXPECT_EQ(run.out, std::string(kStartLines) + "could not init\r\n");
+  EXPECT_EQ(run.err,
+            "no sound: sound output \"nonesuch\" cannot be opened: No such device; outputs here: "
+            "\"System audio output device\"; --mute plays without sound\n");
+  EXPECT_EQ(run.status, 1);
+  // Named as SDL names it, the output opens: the demo goes on to the display (there is none).
+  copy_data("auto");
+  const DemoOutcome named =
+      run_demo(dir_, std::string("-u DISPLAY -u WAYLAND_DISPLAY ") + kQuietAudio,
+               "--device 'System audio output device'");
+  EXPECT_EQ(named.out, std::string(kStartLines) + "You must have 640x480 in 32,24,16bpp\n\n")
+      << named.err;
+}
+
 TEST_F(DemoStartupFailure, NoModule) {
   const DemoOutcome run = run_demo(dir_, kQuietAudio);
   EXPECT_EQ(run.out, std::string(kStartLines) + "[IMS ERROR]: could not open\r\n");
