@@ -195,6 +195,14 @@ TEST(ImsKitDevices, SdlRecordingIsTheOfflineStreamAndTheTimerMatchesWhatWasWritt
 }
 
 // Pausing stops the device and the timer with it; resuming goes on from the same time.
+// The timer once it has passed `ticks`, waiting as long as a loaded machine needs (at most 10 s).
+std::uint32_t timer_past(std::uint32_t ticks) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (music_timer() <= ticks && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return music_timer();
+}
+
 void pause_and_resume(MusicDevice device, const std::string& recording) {
   const std::string path = xm_fixture_write("ims_pause.xm", xm_fixture_build(XmFixture{}));
   const std::unique_ptr<XmModule> module = xm_fixture_play(path, device);
@@ -202,7 +210,7 @@ void pause_and_resume(MusicDevice device, const std::string& recording) {
   const auto size = [&recording] {
     return recording.empty() ? 0 : std::filesystem::file_size(recording);
   };
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  timer_past(65'536u / 10);
   music_pause();
   const std::uint32_t paused_at = music_timer();
   const std::uint16_t position = music_position();
@@ -213,14 +221,20 @@ void pause_and_resume(MusicDevice device, const std::string& recording) {
   EXPECT_EQ(size(), written) << "the device still writes while paused";
   EXPECT_GT(paused_at, 65'536u / 10);
 
+  const auto resumed_at = std::chrono::steady_clock::now();
   music_resume();
   const std::uint32_t resumed = music_timer();
   EXPECT_GE(resumed, paused_at);
   EXPECT_LT(resumed, paused_at + 65'536u / 10) << "the timer jumped over the pause";
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const std::uint32_t later = music_timer();
+  const std::uint32_t later = timer_past(paused_at + 65'536u / 10);
+  const double since_resume =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed_at).count();
   EXPECT_GT(later, paused_at + 65'536u / 10) << "the timer runs again";
-  EXPECT_LT(later, paused_at + 65'536u * 6 / 10) << "the pause was not counted";
+  // No more music than the wall clock allows since the resume, give or take the two device
+  // chunks of 2,048 samples that were mixed but not yet heard: the 300 ms of the pause are not in
+  // it.
+  EXPECT_LT((later - paused_at) / 65'536.0, since_resume + 2 * 2048.0 / 44'100 + 0.02)
+      << "the pause was counted";
   music_stop();
   module_free(*module);
   music_close();
