@@ -117,12 +117,20 @@ float finite(const ChunkReader& r, const Chunk& chunk, float value) {
   return value;
 }
 
+// The floats as stored, numbers or not: for fields that are read past and thrown away.
 template <std::size_t N>
-std::array<float, N> read_floats(ChunkReader& r, const Chunk& chunk) {
+std::array<float, N> read_any_floats(ChunkReader& r, const Chunk& chunk) {
   std::array<std::uint8_t, 4 * N> b;
   read_exact(r, chunk, b, chunk.end);
   std::array<float, N> values;
-  for (std::size_t i = 0; i < N; ++i) values[i] = finite(r, chunk, get_float(&b[4 * i]));
+  for (std::size_t i = 0; i < N; ++i) values[i] = get_float(&b[4 * i]);
+  return values;
+}
+
+template <std::size_t N>
+std::array<float, N> read_floats(ChunkReader& r, const Chunk& chunk) {
+  std::array<float, N> values = read_any_floats<N>(r, chunk);
+  for (float& value : values) value = finite(r, chunk, value);
   return values;
 }
 
@@ -303,8 +311,13 @@ void read_light(ChunkReader& r, const Chunk& light, const Name& name) {
 }
 
 void read_camera(ChunkReader& r, const Chunk& c, const Name& name) {
-  // Position, target, bank angle (not used), lens; the chunk's own sub-chunks follow.
-  const std::array<float, 8> v = read_floats<8>(r, c);
+  // Position, target, bank angle (not used, so anything goes), lens; the chunk's own sub-chunks
+  // follow.
+  constexpr std::size_t kBank = 6;
+  const std::array<float, 8> v = read_any_floats<8>(r, c);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i != kBank) finite(r, c, v[i]);
+  }
   float focal = kFocalBase - kFocalLensScale / v[7];
   // Clamped before the conversion so that a lens of 0 (an infinite quotient) stays defined;
   // truncating first and clamping after gives the same integers.
@@ -412,9 +425,10 @@ void read_track(ChunkReader& r, const Chunk& c, Track& track) {
   for (TrackKey& key : track.keys) {
     key.frame = static_cast<std::int16_t>(read_u32(r, c) & 0xFFFF);
     key.spline_flags = read_u16(r, c);
-    // The parameters the flags announce are read past; the keys of a file all run with zero.
+    // The parameters the flags announce are read past, numbers or not; the keys of a file all
+    // run with zero.
     for (int bit = 0; bit < kSplineParameterBits; ++bit) {
-      if (key.spline_flags & (1u << bit)) read_floats<1>(r, c);
+      if (key.spline_flags & (1u << bit)) read_any_floats<1>(r, c);
     }
     const std::array<float, 3> value = read_floats<3>(r, c);
     key.value = vector_from_3ds(value[0], value[1], value[2]);

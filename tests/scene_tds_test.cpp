@@ -265,6 +265,44 @@ TEST(TdsReader, ReadsTracksOfObjectsCamerasAndTargets) {
   EXPECT_EQ(cam.tracks[kTrackTarget].keys[0].value.z, -8.0f);
 }
 
+// NaN and infinity where the reader throws the value away (a camera's bank angle, a key's spline
+// parameters) are read past like any value; where a value is used, they are damage.
+TEST(TdsReader, NotANumberCountsOnlyWhereTheValueIsUsed) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const auto camera_with = [](std::initializer_list<float> values) {
+    return chunk(0x4000, {name("cam"), chunk(0x4700, {floats(values)})});
+  };
+  const auto keyed = [](std::initializer_list<float> values) {
+    return file_of({triangle("tri")},
+                   {node(0xB002, "tri", {track({key(0, 0x1F, values), key(9, 0, {4, 5, 6})}, 2)})});
+  };
+  for (const float wild : {nan, inf, -inf}) {
+    SCOPED_TRACE(wild);
+    const auto accepted = read(file_of({camera_with({10, 20, 30, 0, 0, 0, wild, 50})}));
+    ASSERT_EQ(accepted->cameras.size(), 1u);
+    EXPECT_EQ(accepted->cameras[0]->position.x, 10.0f);
+    const auto keys = read(keyed({wild, wild, wild, wild, wild, 1, 2, 3}));
+    const Track& t = keys->objects[0]->tracks[kTrackPosition];
+    ASSERT_EQ(t.keys.size(), 2u);
+    EXPECT_EQ(t.keys[0].tension, 0.0f);
+    EXPECT_EQ(t.keys[0].ease_from, 0.0f);
+    EXPECT_EQ(t.keys[0].value.x, 1.0f);
+    const Bytes refused[] = {
+        file_of({camera_with({10, wild, 30, 0, 0, 0, 0, 50})}),  // position
+        file_of({camera_with({10, 20, 30, 0, wild, 0, 0, 50})}),  // target
+        file_of({camera_with({10, 20, 30, 0, 0, 0, 0, wild})}),   // lens
+        keyed({0, 0, 0, 0, 0, 1, wild, 3}),                       // a key's value
+    };
+    for (const Bytes& file : refused) {
+      std::unique_ptr<Scene> scene = scene_create();
+      const ProgramOutcome outcome = load(*scene, file);
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_NE(outcome.output.find("not a finite number"), std::string::npos) << outcome.output;
+    }
+  }
+}
+
 // A name keeps 15 bytes; the rest of a longer one is skipped, so what follows reads right.
 TEST(TdsReader, CutsOverlongNamesAndReadsOnAfterThem) {
   const auto scene = read(file_of({triangle("a_name_of_twenty_ch")}));
