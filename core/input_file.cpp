@@ -6,18 +6,15 @@
 
 #include <cerrno>
 
-namespace {
-
-const char* kind_of(mode_t mode) {
+const char* file_kind(mode_t mode) {
+  if (S_ISREG(mode)) return nullptr;
   if (S_ISDIR(mode)) return "a folder";
   if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISCHR(mode)) return "a character device";
   if (S_ISBLK(mode)) return "a block device";
   if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
+  return "an unknown kind of file";
 }
-
-}  // namespace
 
 std::FILE* input_file_open(const char* path) {
   // Without O_NONBLOCK the open of a FIFO waits for a writer; with it, nothing waits, and the
@@ -40,12 +37,7 @@ std::FILE* input_file_open(const char* path) {
 bool input_file_explain_kind(const char* path) {
   struct stat info {};
   if (stat(path, &info) != 0 || S_ISREG(info.st_mode)) return false;
-  const char* kind = kind_of(info.st_mode);
   std::fflush(stdout);
-  if (kind[0] == 'a') {
-    std::fprintf(stderr, "%s: %s, not a regular file\n", path, kind);
-  } else {
-    std::fprintf(stderr, "%s: %s\n", path, kind);
-  }
+  std::fprintf(stderr, "%s: %s, not a regular file\n", path, file_kind(info.st_mode));
   return true;
 }

@@ -1,5 +1,9 @@
 #include "image/tga.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
@@ -91,6 +95,35 @@ long remaining_bytes(std::FILE* file) {
 
 enum class Created { kWritten, kNameTaken, kFailed };
 
+// Empties a regular file of that name, or creates it, without ever waiting on what is there: a
+// FIFO or a device would block the caller (the frame loop, for a screenshot) or swallow the
+// picture, so anything but a regular file or a new name is refused. Null with `why` set when it
+// cannot be written.
+File create_regular(const char* file_name, std::string& why) {
+  const int fd = open(file_name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  struct stat info {};
+  if (fd < 0) {
+    // A FIFO nobody reads refuses a non-blocking open (ENXIO); say what is there instead.
+    const int error_number = errno;
+    const char* kind = stat(file_name, &info) == 0 ? file_kind(info.st_mode) : nullptr;
+    why = kind ? std::string(kind) + ", not a regular file" : std::strerror(error_number);
+    return nullptr;
+  }
+  const char* kind = fstat(fd, &info) == 0 ? file_kind(info.st_mode) : "a file without a type";
+  if (kind != nullptr || ftruncate(fd, 0) != 0) {
+    why = kind ? std::string(kind) + ", not a regular file" : std::strerror(errno);
+    close(fd);
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  File file(fdopen(fd, "wb"));
+  if (!file) {
+    why = std::strerror(errno);
+    close(fd);
+  }
+  return file;
+}
+
 // Writes the picture; unless `replace`, only into a file that did not exist, so an existing name
 // of any kind (a file, a folder, a link, a pipe) is left alone and reported taken.
 Created tga_create(const char* file_name, TgaImage& image, bool replace) {
@@ -99,10 +132,12 @@ Created tga_create(const char* file_name, TgaImage& image, bool replace) {
                 image.width, image.height);
     return Created::kFailed;
   }
-  File file(std::fopen(file_name, replace ? "wb" : "wbx"));
+  std::string why;
+  File file = replace ? create_regular(file_name, why) : File(std::fopen(file_name, "wbx"));
   if (!file) {
     if (!replace && errno == EEXIST) return Created::kNameTaken;
-    std::printf("[Error]: Unable to create TGA file %s: %s.\n", file_name, std::strerror(errno));
+    if (!replace) why = std::strerror(errno);
+    std::printf("[Error]: Unable to create TGA file %s: %s.\n", file_name, why.c_str());
     return Created::kFailed;
   }
   build_header(image);

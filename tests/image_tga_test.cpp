@@ -1,6 +1,9 @@
 #include "image/tga.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "temp_file.h"
@@ -227,3 +231,49 @@ TEST(TgaWrite, RefusesPlanesSmallerThanThePicture) {
 }
 
 }  // namespace
+
+// A picture goes onto a regular file (replaced) or a new name; a FIFO, a device or a folder is
+// refused with the writer's line, at once: a FIFO nobody reads would block an ordinary open, and
+// one somebody reads or a device would swallow the picture.
+TEST(TgaWrite, WritesOnlyOntoARegularFileOrANewName) {
+  namespace fs = std::filesystem;
+  TgaImage image;
+  image.width = 2;
+  image.height = 2;
+  image.bits_per_pixel = 24;
+  image.red.assign(4, 1);
+  image.green.assign(4, 2);
+  image.blue.assign(4, 3);
+  const fs::path fifo = temp_path("fifo.tga");
+  const fs::path device = temp_path("device.tga");
+  const fs::path folder = temp_path("folder.tga");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", device);
+  fs::create_directories(folder);
+  const std::pair<fs::path, const char*> refused[] = {
+      {fifo, "a FIFO"}, {device, "a character device"}, {folder, "a folder"}};
+  for (const auto& [path, kind] : refused) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(tga_write(path.c_str(), image), 0) << kind;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[Error]: Unable to create TGA file " + path.string() + ": " + kind +
+                  ", not a regular file.\n");
+  }
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  // A FIFO that somebody reads gets nothing either.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(tga_write(fifo.c_str(), image), 0);
+  testing::internal::GetCapturedStdout();
+  char byte = 0;
+  EXPECT_LE(read(reader, &byte, 1), 0);
+  close(reader);
+  // A regular file is replaced, a new name created.
+  const fs::path regular = write_temp_file("old.tga", std::vector<std::uint8_t>(5000, 7));
+  const fs::path fresh = temp_path("new.tga");
+  for (const fs::path& path : {regular, fresh}) {
+    EXPECT_EQ(tga_write(path.c_str(), image), 1) << path;
+    EXPECT_EQ(fs::file_size(path), 18u + 12u) << path;
+  }
+}
