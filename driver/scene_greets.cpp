@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "driver/demo.h"
+#include "driver/sync.h"
 #include "raytrace/raytrace.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "driver/demo.h"
 #include "driver/scene3d.h"
+#include "driver/sync.h"
 #include "scene/keyframe.h"
 
 void stars_animate(Scene& scene, float t) {
