@@ -1,6 +1,7 @@
 // The coarse-grid sphere ray caster.
 #include "raytrace/raytrace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -89,8 +90,9 @@ RaySample raytrace_cast(const RayScene& scene, RayVector direction) {
 
 namespace {
 
-// The plain path, one ray at a time (see RayRowCast).
-void sample_row_cast(const RayScene& scene, RayVector start, RayVector step, RaySample* row) {
+// The plain path, one ray at a time, every sphere for every ray (see RayRowCast).
+void sample_row_cast(const RayScene& scene, const RaySphereCones&, RayVector start,
+                     RayVector step, RaySample* row) {
   RayVector direction = start;
   row[0] = raytrace_cast(scene, direction);
   for (int i = 1; i < kRaySampleColumns; ++i) {
@@ -100,6 +102,66 @@ void sample_row_cast(const RayScene& scene, RayVector start, RayVector step, Ray
 }
 
 }  // namespace
+
+namespace {
+
+// The cones are widened by far more than the rounding of the caster's arithmetic can move a
+// ray's discriminant across 0. Near a tangent, b^2 - k is rounded by about 2^-52 |2oc|^2, which
+// moves the distance from the centre to a ray by about 1e-16 |oc|^2 / radius: an angle of at most
+// 1e-10 for the spheres culled here, whose radius is no less than 1e-6 |oc|. The rays' own
+// directions, added up step by step and normalised, stray from the fan by less than 1e-13.
+constexpr double kConeMargin = 1e-7;            // in the cosine of the angle
+constexpr double kSmallestCulled = 1e-6;        // radius / |oc| below which a sphere is always tried
+constexpr double kNearestCulled = 1.0 - 1e-6;   // radius / |oc| above which too
+
+RayVector unit(RayVector v) {
+  const double length = std::sqrt(dot(v, v));
+  return {v.x / length, v.y / length, v.z / length};
+}
+
+}  // namespace
+
+RaySphereCones ray_sphere_cones(const RayScene& scene) {
+  RaySphereCones cones;
+  cones.count = scene.sphere_count;
+  for (std::int32_t i = 0; i < scene.sphere_count; ++i) {
+    const RaySphere& sphere = scene.spheres[i];
+    const double distance = 0.5 * std::sqrt(dot(sphere.twice_oc, sphere.twice_oc));  // |oc|
+    const double ratio = sphere.radius / distance;  // the sine of the cone's half-angle
+    if (!(ratio >= kSmallestCulled && ratio <= kNearestCulled)) {  // NaN too
+      cones.always |= 1u << i;
+      continue;
+    }
+    const RayVector axis = unit(sphere.twice_oc);
+    cones.axis_x[i] = axis.x;
+    cones.axis_y[i] = axis.y;
+    cones.axis_z[i] = axis.z;
+    cones.sin_half[i] = ratio;
+    cones.cos_half[i] = std::sqrt(1.0 - ratio * ratio);
+  }
+  return cones;
+}
+
+// The fan lies within angle a of its middle direction m, where cos a is the smaller cosine from
+// m to its two ends. A sphere's line test can pass for a ray only where the angle between the
+// ray's line and the sphere's centre is below the sphere's half-angle b, so the fan may meet the
+// sphere only where the angle between m's line and the centre is below a + b; the line, not the
+// ray, so the cosine is taken without its sign (a sphere behind the eye counts).
+std::uint32_t ray_fan_spheres(const RaySphereCones& cones, RayVector first, RayVector last) {
+  const RayVector a = unit(first);
+  const RayVector b = unit(last);
+  const RayVector middle = unit({a.x + b.x, a.y + b.y, a.z + b.z});
+  const double cos_fan = std::min(dot(middle, a), dot(middle, b));
+  const double sin_fan = std::sqrt(std::max(0.0, 1.0 - cos_fan * cos_fan));
+  std::uint32_t spheres = cones.always;
+  for (std::int32_t i = 0; i < cones.count; ++i) {
+    const double cos_centre = std::abs(middle.x * cones.axis_x[i] + middle.y * cones.axis_y[i] +
+                                       middle.z * cones.axis_z[i]);
+    const double cos_reach = cos_fan * cones.cos_half[i] - sin_fan * cones.sin_half[i];
+    if (!(cos_centre < cos_reach - kConeMargin)) spheres |= 1u << i;
+  }
+  return spheres;
+}
 
 RaySphere& raytrace_add_sphere(RayScene& scene, double x, double y, double z, double radius,
                                Pixel32 colour, std::int32_t kind) {
@@ -156,6 +218,7 @@ void raytrace_render_path(RayScene& scene, FrameBuffer& frame, RayPath path) {
   const RayRowCast vector_cast = row_cast_of(path);
   const RayRowCast row_cast = vector_cast ? vector_cast : sample_row_cast;
   raytrace_prepare(scene);
+  const RaySphereCones cones = vector_cast ? ray_sphere_cones(scene) : RaySphereCones{};
   const RayCamera& camera = scene.camera;
 
   const RayVector ahead = camera.forward * kWindowDistance;
@@ -174,11 +237,11 @@ void raytrace_render_path(RayScene& scene, FrameBuffer& frame, RayPath path) {
   SampleRow* above = &rows[0];
   SampleRow* below = &rows[1];
   RayVector row_start = top_left;
-  row_cast(scene, row_start, step_across, above->data());
+  row_cast(scene, cones, row_start, step_across, above->data());
   Pixel32* block_row = frame.data();
   for (int j = 1; j < kRaySampleRows; ++j, block_row += kRayBlock * kFrameWidth) {
     row_start = row_start + step_down;
-    row_cast(scene, row_start, step_across, below->data());
+    row_cast(scene, cones, row_start, step_across, below->data());
     for (int i = 1; i < kRaySampleColumns; ++i) {
       block_fill(block_row + (i - 1) * kRayBlock, (*above)[i - 1], (*above)[i], (*below)[i - 1],
                  (*below)[i]);

@@ -5,7 +5,8 @@
 // No include guard: it is meant to be included more than once.
 
 // See RayRowCast.
-void row_cast(const RayScene& scene, RayVector start, RayVector step, RaySample* row) {
+void row_cast(const RayScene& scene, const RaySphereCones& cones, RayVector start, RayVector step,
+              RaySample* row) {
   using V = Lanes::V;
   constexpr int kWidth = Lanes::kWidth;
   // The directions past the row's end are cast with the rest and dropped.
@@ -22,7 +23,22 @@ void row_cast(const RayScene& scene, RayVector start, RayVector step, RaySample*
   }
   const V zero = Lanes::set(0.0);
   const V far = Lanes::set(kRayFar);
+  // The spheres a fan of kFan neighbouring rays may cross: the others would give every one of
+  // its rays a candidate of kRayFar.
+  constexpr int kFan = 32;
+  static_assert(kFan % kWidth == 0);
+  std::uint32_t fan_spheres = 0;
   for (int i = 0; i < kPadded; i += kWidth) {
+    if (i % kFan == 0) {
+      const int last = std::min(i + kFan, kPadded) - 1;
+      fan_spheres = ray_fan_spheres(cones, {across_x[i], across_y[i], across_z[i]},
+                                    {across_x[last], across_y[last], across_z[last]});
+    }
+    if (fan_spheres == 0) {  // a fan that meets no sphere: all misses, nothing to normalise
+      for (int lane = 0; lane < kWidth && i + lane < kRaySampleColumns; ++lane)
+        row[i + lane] = ray_sample_of(scene, kRayMiss);
+      continue;
+    }
     V x = Lanes::load(across_x + i);
     V y = Lanes::load(across_y + i);
     V z = Lanes::load(across_z + i);
@@ -32,7 +48,8 @@ void row_cast(const RayScene& scene, RayVector start, RayVector step, RaySample*
     z = z / length;
     V best = far;
     V hit = Lanes::set(static_cast<double>(kRayMiss));
-    for (std::int32_t s = 0; s < scene.sphere_count; ++s) {
+    for (std::uint32_t left = fan_spheres; left != 0; left &= left - 1) {
+      const auto s = static_cast<std::int32_t>(std::countr_zero(left));  // in slot order
       const RaySphere& sphere = scene.spheres[s];
       const V b = x * Lanes::set(sphere.twice_oc.x) + y * Lanes::set(sphere.twice_oc.y) +
                   z * Lanes::set(sphere.twice_oc.z);

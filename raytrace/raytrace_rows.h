@@ -15,10 +15,28 @@ inline RaySample ray_sample_of(const RayScene& scene, std::int32_t hit) {
   return {scene.spheres[hit].colour, scene.spheres[hit].id};
 }
 
+// Each sphere seen from the eye as a cone around the line through its centre, for skipping the
+// spheres that no ray of a fan of neighbouring rays can cross. Made once per frame, after
+// raytrace_prepare.
+struct RaySphereCones {
+  std::int32_t count = 0;
+  double axis_x[kRaySpheres] = {}, axis_y[kRaySpheres] = {}, axis_z[kRaySpheres] = {};  // unit
+  double cos_half[kRaySpheres] = {}, sin_half[kRaySpheres] = {};  // of the cone's half-angle
+  std::uint32_t always = 0;  // bit s: sphere s is tried by every ray (the eye inside or close)
+};
+
+RaySphereCones ray_sphere_cones(const RayScene& scene);
+
+// Bit s set for every sphere that some ray of the fan from direction `first` to direction `last`
+// (any lengths; the rays between lie on the straight line joining them) may cross. A sphere left
+// out gives every ray of the fan a discriminant of at most 0 in the caster's own arithmetic.
+std::uint32_t ray_fan_spheres(const RaySphereCones& cones, RayVector first, RayVector last);
+
 // Casts the kRaySampleColumns samples of one row into `row`: the first along `start`, each next
 // one along its neighbour's direction plus `step` (never rebuilt from the row's start). The
-// scene's per-sphere terms must be prepared.
-using RayRowCast = void (*)(const RayScene& scene, RayVector start, RayVector step, RaySample* row);
+// scene's per-sphere terms must be prepared and the cones made from them.
+using RayRowCast = void (*)(const RayScene& scene, const RaySphereCones& cones, RayVector start,
+                            RayVector step, RaySample* row);
 
 // The vector paths, x86-64 only: SSE2 runs on every such processor, AVX2 where
 // __builtin_cpu_supports says so. Null elsewhere.

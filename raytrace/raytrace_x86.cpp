@@ -7,6 +7,9 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+#include <bit>
+
 namespace {
 namespace sse2 {
 

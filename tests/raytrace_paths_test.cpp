@@ -94,8 +94,8 @@ class RandomRayScenes {
 };
 
 // One row, cast by every vector path, against raytrace_cast along the same repeated additions.
-// Rows start along the grazing direction, with steps from tiny (many rays near the tangent) to
-// wide, and with directions of any length (they are normalised when cast).
+// One of the row's rays runs along the grazing direction, with steps from tiny (many rays near
+// the tangent) to wide, and directions of any length (they are normalised when cast).
 TEST(RaytracePaths, RowSamplesMatchThePlainCastOverRandomScenes) {
   const std::vector<VectorPath> paths = available_vector_paths();
   if (paths.empty()) GTEST_SKIP() << "no vector path in this build or on this processor";
@@ -107,10 +107,15 @@ TEST(RaytracePaths, RowSamplesMatchThePlainCastOverRandomScenes) {
     raytrace_prepare(scene);
     const double scale = random.between(0.2, 300.0);
     const double spread = std::pow(10.0, random.between(-9.0, -1.0));
-    const RayVector start{graze.x * scale, graze.y * scale, graze.z * scale};
     const RayVector step{random.between(-spread, spread) * scale,
                          random.between(-spread, spread) * scale,
                          random.between(-spread, spread) * scale};
+    // The grazing ray is the row's first, or any other: the last of a fan of rays that the vector
+    // paths test against the spheres together, the first of the next, one in the middle.
+    const int grazing_sample = n % 3 == 0 ? 0 : n % 3 == 1 ? 31 + 32 * (n % 4) : n % kRaySampleColumns;
+    const RayVector start{graze.x * scale - grazing_sample * step.x,
+                          graze.y * scale - grazing_sample * step.y,
+                          graze.z * scale - grazing_sample * step.z};
 
     std::vector<RaySample> expected(kRaySampleColumns);
     RayVector direction = start;
@@ -122,7 +127,7 @@ TEST(RaytracePaths, RowSamplesMatchThePlainCastOverRandomScenes) {
     samples += kRaySampleColumns;
     for (const VectorPath& path : paths) {
       std::vector<RaySample> row(kRaySampleColumns, RaySample{0xDEADBEEF, 77});
-      path.row_cast(scene, start, step, row.data());
+      path.row_cast(scene, ray_sphere_cones(scene), start, step, row.data());
       for (int i = 0; i < kRaySampleColumns; ++i) {
         ASSERT_EQ(row[i].id, expected[i].id) << path.name << " scene " << n << " sample " << i;
         ASSERT_EQ(row[i].colour, expected[i].colour) << path.name << " scene " << n << " sample " << i;
@@ -152,7 +157,7 @@ TEST(RaytracePaths, ExactGrazingMissesInEveryLane) {
       const RayVector start{-0.25 * first, 0.0, 1.0};
       for (const VectorPath& path : paths) {
         std::vector<RaySample> row(kRaySampleColumns);
-        path.row_cast(scene, start, step, row.data());
+        path.row_cast(scene, ray_sphere_cones(scene), start, step, row.data());
         RayVector direction = start;
         for (int i = 0; i < kRaySampleColumns; ++i) {
           const RaySample expected = raytrace_cast(scene, direction);
