@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -321,3 +322,77 @@ TEST_F(ArtworkLibrary, DissolveMapRevealsFromTheSunOverTheFadeRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
+double channel_light(std::uint8_t c) {
+  const double v = c / 255.0;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+double luminance(Pixel32 p) {
+  return 0.2126 * channel_light(pixel_red(p)) + 0.7152 * channel_light(pixel_green(p)) +
+         0.0722 * channel_light(pixel_blue(p));
+}
+double contrast(Pixel32 a, Pixel32 b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The weight a page has at the top of its fade, as the compositor computes it.
+std::uint8_t page_peak_weight() {
+  std::uint8_t peak = 0;
+  for (float age = 0.0f; age < 1.0f; age += 0.001f) peak = std::max(peak, cue_fade_weight(age));
+  return peak;
+}
+
+}  // namespace
+
+// At the top of their fade the pages' letters stand at 3 : 1 or more against what lies under
+// them where nothing moves: the greetings on the white ground, the credits on the stars picture
+// (outside the grey strip's columns). Over a sphere of the greetings no page can do as much.
+TEST_F(ArtworkLibrary, PageLettersStandOutOfTheGroundAtTheirPeak) {
+  const std::vector<Pixel32> bar = read_pixels("bar.jpg", kFrameWidth, kFrameHeight);
+  const std::uint8_t peak = page_peak_weight();
+  EXPECT_LT(peak, 129);
+  struct Case {
+    const char* name;
+    KeyedPicture pages;
+    int page_rows;
+    bool on_white;
+  };
+  const Case cases[] = {{"greets.pcx", pages_greets(), kGreetsCaption.height, true},
+                        {"credits.pcx", pages_credits(), kCreditsCaption.height, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int letters = 0;
+    double worst = 1e9;
+    for (int row = 0; row < c.pages.height; ++row) {
+      for (int x = 0; x < c.pages.width; ++x) {
+        const std::size_t i = static_cast<std::size_t>(row * c.pages.width + x);
+        if (!c.pages.shown[i]) continue;
+        const int y = kCreditsCaption.y + row % c.page_rows;
+        if (!c.on_white && x < kKinaStrip.columns) continue;
+        const Pixel32 under = c.on_white ? pixel_rgb(255, 255, 255)
+                                         : bar[static_cast<std::size_t>(y * kFrameWidth + x)];
+        worst = std::min(worst, contrast(blend_pixel(under, c.pages.pixels[i], peak), under));
+        ++letters;
+      }
+    }
+    EXPECT_GT(letters, 1000);
+    EXPECT_GE(worst, 3.0);
+  }
+}
+
+// The glow adds one intensity to all three channels of the blobs' picture: a pixel turns white
+// only where every channel runs out of room. With blue left out of the picture, white comes only
+// where the glow itself is (almost) full, and the swarm stays the brightest thing in the frame.
+TEST_F(ArtworkLibrary, BlobsPictureLeavesTheWhiteToTheGlow) {
+  const std::vector<Pixel32> pbak = read_pixels("pbak.jpg", kFrameWidth, kFrameHeight);
+  // The decoder's ringing leaves a little blue around the brightest specks, nothing more.
+  const auto blue = std::count_if(pbak.begin(), pbak.end(), [](Pixel32 p) { return pixel_blue(p) > 12; });
+  EXPECT_LT(blue, kFramePixels / 1000) << "white would come where the glow is below 243";
+  double brightest = 0.0;
+  for (Pixel32 p : pbak) brightest = std::max(brightest, luminance(p));
+  EXPECT_LT(brightest, 0.5) << "the blobs' white must outshine the picture";
+}

@@ -5,10 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <tuple>
+#include <utility>
 
+#include "driver/scene3d.h"
+#include "driver/scene_sky.h"
+#include "image/library.h"
 #include "scene/keyframe.h"
 #include "scene/tds.h"
 #include "tests/assets_models_assimp.h"
@@ -344,4 +350,67 @@ TEST(TdsWriter, RefusesWhatTheFormatCannotHold) {
   fine.meshes = {mesh()};
   fine.meshes[0].name = "fifteen_letters";
   EXPECT_NO_THROW(tds_write(fine));
+}
+
+namespace {
+
+// The lowest and highest height of the faces of one material in a mesh.
+std::pair<float, float> material_heights(const TdsMesh& mesh, const std::string& material) {
+  float low = 1e9f, high = -1e9f;
+  for (const TdsMaterialGroup& group : mesh.groups) {
+    if (group.material != material) continue;
+    for (const std::uint16_t f : group.faces) {
+      for (const std::uint16_t i : {mesh.faces[f].a, mesh.faces[f].b, mesh.faces[f].c}) {
+        low = std::min(low, mesh.vertices[i].z);
+        high = std::max(high, mesh.vertices[i].z);
+      }
+    }
+  }
+  return {low, high};
+}
+
+}  // namespace
+
+// A wall or a beam reaching into the roof lies a few units under its slope near the eaves, and
+// the depth interpolation lets it through there: they stay under the roof's underside.
+TEST(ModelFiles, HouseWallsAndBeamsStayUnderTheRoof) {
+  const TdsFile file = model_house();
+  const auto house = std::find_if(file.meshes.begin(), file.meshes.end(),
+                                  [](const TdsMesh& m) { return m.name == "house"; });
+  ASSERT_NE(house, file.meshes.end());
+  const float roof_low = material_heights(*house, "roof").first;
+  for (const char* part : {"wall", "timber", "window", "door"}) {
+    const auto [low, high] = material_heights(*house, part);
+    ASSERT_LE(low, high) << part << " has no faces";
+    EXPECT_LT(high, roof_low) << part;
+  }
+}
+
+// The sky scene's fog takes what lies beyond depth 400: drawn as the demo draws it from the
+// generated library, a good part of the island lies beyond (its far side and the rocks behind)
+// while most of it, the near side, stays clear. The scene runs from 64 s to 85.3 s of music.
+TEST(ModelFiles, SkyFogTakesTheIslandsFarSideThroughItsScene) {
+  const std::string file = std::string(DIMSK_DATA_DIR) + "/auto";
+  std::unique_ptr<Scene> sky;
+  const ProgramOutcome loaded = run_until_exit([&] {
+    DataLibrary library;
+    library_open(library, file.c_str());
+    sky = scene_sky_load(library);
+  });
+  ASSERT_FALSE(loaded.status) << loaded.output;
+  auto frame = std::make_unique<FrameBuffer>();
+  auto depth = std::make_unique<DepthBuffer>();
+  for (const double seconds : {64.5, 67.0, 70.0, 72.0, 74.67, 77.0, 80.0, 83.0, 85.0}) {
+    SCOPED_TRACE(seconds);
+    depth->fill(kDepthEmpty);
+    scene3d_draw(sky.get(), sky_move, static_cast<float>(0.2 * (seconds - 64.0)), *frame, *depth);
+    const auto drawn = std::count_if(depth->begin(), depth->end(),
+                                     [](std::int32_t z) { return z != kDepthEmpty; });
+    const auto fogged = std::count_if(depth->begin(), depth->end(), [](std::int32_t z) {
+      return z != kDepthEmpty && z > kSkyFogDepth;
+    });
+    ASSERT_GT(drawn, kFramePixels / 20);
+    EXPECT_GE(fogged, drawn * 15 / 100);
+    EXPECT_LE(fogged, drawn / 2);
+  }
 }
