@@ -96,10 +96,13 @@ declare -A seed_dir=(
   [tds_render]="$seeds/tds"
 )
 # libjpeg is not instrumented, so its markers come from a dictionary rather than from coverage.
-# The module seed is large: inputs may be as long as it is.
+# The module seed is large: inputs may be as long as it is. A 3DS input is drawn four times over
+# the whole frame: thousands of faces that fill it take seconds under the sanitizers, and far
+# longer on a loaded machine, without being a hang (the later option wins).
 dict_dir="$(dirname "$0")/../fuzz"
 declare -A options=([library_read_jpeg]="-dict=$dict_dir/jpeg.dict" [tds_read]="-dict=$dict_dir/tds.dict"
-                    [jpeg_read_file]="-dict=$dict_dir/jpeg.dict" [tds_render]="-dict=$dict_dir/tds.dict"
+                    [jpeg_read_file]="-dict=$dict_dir/jpeg.dict"
+                    [tds_render]="-dict=$dict_dir/tds.dict -timeout=60"
                     [xm_load]="-max_len=1048576")
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(library_find pcx_read pcx_read_indexed library_read_jpeg tds_read
