@@ -84,13 +84,35 @@ ObjectTransforms object_transforms(const MeshObject& object, const Camera& camer
   return t;
 }
 
-// Rotation and scale about the pivot, then translation, then the view.
-Vec4 to_camera_space(const ObjectTransforms& t, const TransformMatrix& view, const Vec4& position,
-                     const Vec4& pivot) {
-  Vec4 q = transform_point(t.rotation, vector_sub(position, pivot));
-  q = transform_point(t.scale, q);
-  q = transform_point(t.translation, vector_add(q, pivot));
-  return transform_point(view, q);
+// Every vertex position into camera space: rotation and scale about the pivot, then translation,
+// then the view, each step rounding to single precision. Taken step by step over the whole list,
+// so that the vertices' four dependent transforms run side by side instead of one after another;
+// the screen records hold the positions between the steps and are rewritten afterwards.
+void move_to_camera_space(MeshObject& object, const ObjectTransforms& t,
+                          const TransformMatrix& view, const Vec4& pivot) {
+  const std::size_t n = object.vertices.size();
+  if (object.screen.size() != n) object.screen.resize(n);
+  VertexScreen* const between = object.screen.data();
+  Vertex* const vertices = object.vertices.data();
+  // Local copies: stores through the lists cannot change them, so they stay in registers.
+  const TransformMatrix rotation = t.rotation, scale = t.scale, translation = t.translation;
+  const TransformMatrix camera = view;
+  const auto load = [between](std::size_t i) {
+    return Vec4{between[i].x, between[i].y, between[i].z, 0.0f};
+  };
+  const auto keep = [between](std::size_t i, const Vec4& q) {
+    between[i].x = q.x;
+    between[i].y = q.y;
+    between[i].z = q.z;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    keep(i, transform_point(rotation, vector_sub(vertices[i].position, pivot)));
+  }
+  for (std::size_t i = 0; i < n; ++i) keep(i, transform_point(scale, load(i)));
+  for (std::size_t i = 0; i < n; ++i) {
+    keep(i, transform_point(translation, vector_add(load(i), pivot)));
+  }
+  for (std::size_t i = 0; i < n; ++i) vertices[i].view_position = transform_point(camera, load(i));
 }
 
 // Every effect point but the one whose index is the object's moves the vertex, each starting
@@ -130,9 +152,7 @@ enum class BoxSide { kOutside, kInside, kStraddling };
 BoxSide box_side(MeshObject& bounds, const ObjectTransforms& t, const TransformMatrix& view,
                  const Vec4& pivot, const ViewFrustum& frustum) {
   if (bounds.faces.empty()) return BoxSide::kStraddling;
-  for (Vertex& corner : bounds.vertices) {
-    corner.view_position = to_camera_space(t, view, corner.position, pivot);
-  }
+  move_to_camera_space(bounds, t, view, pivot);
   bool all_outside = true;
   bool all_inside = true;
   for (const Face& face : bounds.faces) {
@@ -398,12 +418,11 @@ void draw_object(RenderPass& pass, const Camera& camera, MeshObject& object,
     }
   }
   const EffectPoint* effect = deciding_effect_point(pass.scene, object_index);
-  if (object.screen.size() != object.vertices.size()) object.screen.resize(object.vertices.size());
+  move_to_camera_space(object, t, pass.view, object.pivot);
   // Smoothing moves each vertex by its neighbours, so the screen waits until it has run.
   const bool smoothing = object.smoothing_passes > 0;
   for (std::size_t i = 0; i < object.vertices.size(); ++i) {
     Vertex& vertex = object.vertices[i];
-    vertex.view_position = to_camera_space(t, pass.view, vertex.position, object.pivot);
     vertex.view_normal = transform_point(t.normal, vertex.normal);
     if (effect != nullptr) apply_effect_point(vertex.view_position, *effect);
     if (!smoothing) prepare_screen(pass, vertex.view_position, clipping, object.screen[i]);
