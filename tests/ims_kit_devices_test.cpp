@@ -16,6 +16,7 @@
 #include "ims/ims.h"
 #include "ims/tick_log.h"
 #include "tests/ims_xm_fixture.h"
+#include "tests/temp_file.h"
 
 namespace {
 
@@ -241,7 +242,8 @@ void pause_and_resume(MusicDevice device, const std::string& recording) {
 }
 
 TEST(ImsKitDevices, PauseStopsTheTimerAndTheOutput) {
-  const std::string recording = ::testing::TempDir() + "ims_pause.raw";
+  // In the test's own folder: test runs side by side must not record into one file.
+  const std::string recording = temp_path("ims_pause.raw").string();
   ASSERT_EQ(setenv("SDL_AUDIODRIVER", "disk", 1), 0);
   ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1), 0);
   pause_and_resume(MusicDevice::kSdlAudio, recording);
