@@ -81,8 +81,10 @@ inline float omni_light_factor(const OmniLight& light, const Vec4& normal, const
 
 // Every spot light in list order, then every omni light, each contributing either its own colour
 // or `fixed_colour` when one is given.
-inline Channels accumulate_lights(const Scene& scene, const Vec4& normal, const Vec4& point,
-                           Channels start, const Channels* fixed_colour) {
+// Inlined into both callers: its three channels then never pass through memory.
+[[gnu::always_inline]] inline Channels accumulate_lights(const Scene& scene, const Vec4& normal,
+                                                         const Vec4& point, Channels start,
+                                                         const Channels* fixed_colour) {
   Channels sum = start;
   for (const auto& spot : scene.spot_lights) {
     const Channels colour = fixed_colour ? *fixed_colour : channels_of(spot->colour);

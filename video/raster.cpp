@@ -10,6 +10,9 @@
 // would otherwise wrap to a negative depth that wins every test. A span whose depths all fit 16.16,
 // which is every span of a triangle within the range, steps them in 32 bits as usual; any other
 // clamps each pixel's depth into -32,768 .. 32,767, so what lies too far is drawn as far as can be.
+// The fillers are built for AVX2 beside the baseline (a small triangle's set-up is mostly ceilings,
+// one instruction there): the AVX2 target has no fused multiply-add, so every float operation is
+// the same single-precision operation in both clones and they draw the same pixels.
 #include "video/raster.h"
 
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include <utility>
 
 #include "core/pixel.h"
+#include "core/vector_clones.h"
 #include "video/fixed.h"
 
 namespace {
@@ -274,8 +278,8 @@ constexpr int texel_index(std::uint32_t u, std::uint32_t v) {
 
 }  // namespace
 
-void fill_flat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, Pixel32 colour,
-               FrameBuffer& frame) {
+DIMSK_VECTOR_CLONES void fill_flat(const ScreenVertex& a, const ScreenVertex& b,
+                                   const ScreenVertex& c, Pixel32 colour, FrameBuffer& frame) {
   scan_triangle<Interpolate{false, false}>(
       a, b, c, [&](int y, int x_begin, int x_end, SpanValues, SpanValues) {
         Pixel32* row = frame.data() + y * kFrameWidth;
@@ -283,8 +287,9 @@ void fill_flat(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex&
       });
 }
 
-void fill_flat_depth(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                     Pixel32 colour, FrameBuffer& frame, DepthBuffer& depth) {
+DIMSK_VECTOR_CLONES void fill_flat_depth(const ScreenVertex& a, const ScreenVertex& b,
+                                         const ScreenVertex& c, Pixel32 colour, FrameBuffer& frame,
+                                         DepthBuffer& depth) {
   scan_triangle<Interpolate{true, false}>(
       a, b, c, [&](int y, int x_begin, int x_end, SpanValues start, SpanValues gradient) {
         const Pixel32 value = colour;  // a local: a store through row could alias the capture
@@ -299,8 +304,9 @@ void fill_flat_depth(const ScreenVertex& a, const ScreenVertex& b, const ScreenV
       });
 }
 
-void fill_textured_depth(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                         Texture texture, FrameBuffer& frame, DepthBuffer& depth) {
+DIMSK_VECTOR_CLONES void fill_textured_depth(const ScreenVertex& a, const ScreenVertex& b,
+                                             const ScreenVertex& c, Texture texture,
+                                             FrameBuffer& frame, DepthBuffer& depth) {
   scan_triangle<Interpolate{true, true}>(
       a, b, c, [&](int y, int x_begin, int x_end, SpanValues start, SpanValues gradient) {
         Pixel32* row = frame.data() + y * kFrameWidth;
@@ -318,8 +324,8 @@ void fill_textured_depth(const ScreenVertex& a, const ScreenVertex& b, const Scr
       });
 }
 
-void fill_additive(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-                   Pixel32 colour, FrameBuffer& frame) {
+DIMSK_VECTOR_CLONES void fill_additive(const ScreenVertex& a, const ScreenVertex& b,
+                                       const ScreenVertex& c, Pixel32 colour, FrameBuffer& frame) {
   scan_triangle<Interpolate{false, false}>(
       a, b, c, [&](int y, int x_begin, int x_end, SpanValues, SpanValues) {
         const Pixel32 value = colour;
