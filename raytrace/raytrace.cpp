@@ -148,15 +148,17 @@ RaySphereCones ray_sphere_cones(const RayScene& scene) {
 // sphere only where the angle between m's line and the centre is below a + b; the line, not the
 // ray, so the cosine is taken without its sign (a sphere behind the eye counts).
 std::uint32_t ray_fan_spheres(const RaySphereCones& cones, RayVector first, RayVector last) {
-  const RayVector a = unit(first);
-  const RayVector b = unit(last);
-  const RayVector middle = unit({a.x + b.x, a.y + b.y, a.z + b.z});
-  const double cos_fan = std::min(dot(middle, a), dot(middle, b));
+  // Scaled by reciprocals: the cone margin is many orders above these roundings.
+  const RayVector a = first * (1.0 / std::sqrt(dot(first, first)));
+  const RayVector b = last * (1.0 / std::sqrt(dot(last, last)));
+  const RayVector middle = a + b;  // the middle direction, of length 1 / to_unit
+  const double to_unit = 1.0 / std::sqrt(dot(middle, middle));
+  const double cos_fan = std::min(dot(middle, a), dot(middle, b)) * to_unit;
   const double sin_fan = std::sqrt(std::max(0.0, 1.0 - cos_fan * cos_fan));
   std::uint32_t spheres = cones.always;
   for (std::int32_t i = 0; i < cones.count; ++i) {
     const double cos_centre = std::abs(middle.x * cones.axis_x[i] + middle.y * cones.axis_y[i] +
-                                       middle.z * cones.axis_z[i]);
+                                       middle.z * cones.axis_z[i]) * to_unit;
     const double cos_reach = cos_fan * cones.cos_half[i] - sin_fan * cones.sin_half[i];
     if (!(cos_centre < cos_reach - kConeMargin)) spheres |= 1u << i;
   }
