@@ -5,11 +5,12 @@
 // Reads "auto" and "shadow.xm" from the current directory (make bench runs in the data folder).
 //
 // Counters, each per-frame figure a multiple of one frame's memcpy measured in the same run and
-// the same way: avg_x, p99_x and worst_x over all frames (worst_scene: the scene of the worst one)
-// and sceneN_x, the average of scene N, in this thread's processor time, which leaves out the
-// time the thread waited for a processor on a shared machine; wall_avg_x and wall_worst_x the
-// same in wall-clock time; fps the frames a second that compose and present alone would give;
-// memcpy_us the copy it is all read against.
+// the same way, in this thread's processor time, which leaves out the time the thread waited for
+// a processor on a shared machine: avg_x, p99_x and worst_x over all frames (worst_scene: the
+// scene of the worst one); sceneN_x the average of scene N and sceneN_worst_x its worst frame
+// after its first; first_worst_x the worst of the scenes' first frames, which carry their set-up.
+// wall_avg_x and wall_worst_x are the same in wall-clock time; fps is the frames a second that
+// compose and present alone would give; memcpy_us the copy it is all read against.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -102,6 +103,8 @@ struct PlayStats {
   double worst_wall_seconds = 0.0;
   std::array<double, kSceneCount + 1> scene_seconds{};
   std::array<std::int64_t, kSceneCount + 1> scene_frames{};
+  std::array<double, kSceneCount + 1> scene_worst{};  // of the frames after the scene's first
+  double first_worst = 0.0;                           // of the scenes' first frames
 };
 
 void play_presentation(PlayStats& stats, MemcpyFloor& floor) {
@@ -130,8 +133,14 @@ void play_presentation(PlayStats& stats, MemcpyFloor& floor) {
     stats.worst_wall_seconds = std::max(stats.worst_wall_seconds, wall);
     stats.frame_seconds.push_back(spent);
     stats.frame_scenes.push_back(demo.scene);
-    stats.scene_seconds[static_cast<std::size_t>(demo.scene)] += spent;
-    ++stats.scene_frames[static_cast<std::size_t>(demo.scene)];
+    const auto scene = static_cast<std::size_t>(demo.scene);
+    if (stats.scene_frames[scene] == 0) {
+      stats.first_worst = std::max(stats.first_worst, spent);
+    } else {
+      stats.scene_worst[scene] = std::max(stats.scene_worst[scene], spent);
+    }
+    stats.scene_seconds[scene] += spent;
+    ++stats.scene_frames[scene];
     if (frame % kMemcpyPeriod == 0) memcpy_sample(floor);
     sound.assign((first_sample(frame + 1) - first_sample(frame)) * 2, 0);
     music_offline_render(sound);
@@ -180,6 +189,7 @@ void BM_presentation_60fps(benchmark::State& state) {
   state.counters["wall_avg_x"] = stats.wall_seconds / n / copy;
   state.counters["wall_worst_x"] = stats.worst_wall_seconds / copy;
   const auto worst = std::max_element(stats.frame_seconds.begin(), stats.frame_seconds.end());
+  state.counters["first_worst_x"] = stats.first_worst / copy;
   state.counters["worst_scene"] = stats.frame_scenes[static_cast<std::size_t>(
       worst - stats.frame_seconds.begin())];
   for (int scene = 1; scene <= kSceneCount; ++scene) {
@@ -187,6 +197,7 @@ void BM_presentation_60fps(benchmark::State& state) {
     if (stats.scene_frames[i] == 0) continue;
     state.counters["scene" + std::to_string(scene) + "_x"] =
         stats.scene_seconds[i] / static_cast<double>(stats.scene_frames[i]) / copy;
+    state.counters["scene" + std::to_string(scene) + "_worst_x"] = stats.scene_worst[i] / copy;
   }
 }
 BENCHMARK(BM_presentation_60fps)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
