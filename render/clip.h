@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "render/frustum.h"
+#include "scene/frustum.h"
 #include "scene/scene.h"
 
 // A triangle cut by the five frustum planes has at most eight corners; two spare.

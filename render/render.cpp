@@ -9,10 +9,10 @@
 
 #include "core/fatal.h"
 #include "render/clip.h"
-#include "render/frustum.h"
 #include "render/lighting.h"
-#include "render/transform.h"
+#include "scene/frustum.h"
 #include "scene/mesh.h"
+#include "scene/transform.h"
 #include "video/fixed.h"
 #include "video/line.h"
 #include "video/raster.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/types.h"
-#include "render/frustum.h"
-#include "render/transform.h"
+#include "scene/frustum.h"
 #include "scene/math.h"
+#include "scene/transform.h"
 
 // ---- Names ------------------------------------------------------------------------------------
 

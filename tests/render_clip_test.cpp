@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "render/frustum.h"
+#include "scene/frustum.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "render/clip.h"
-#include "render/frustum.h"
 #include "render/lighting.h"
 #include "render/render.h"
-#include "render/transform.h"
+#include "scene/frustum.h"
 #include "scene/mesh.h"
 #include "scene/scene.h"
+#include "scene/transform.h"
 #include "tests/reference_raster.h"
 #include "video/line.h"
 #include "video/sprite.h"

@@ -1,4 +1,4 @@
-// The renderer's transform record: a matrix with the pair products its seven-multiplication point
+// The transform record: a matrix with the pair products the seven-multiplication point
 // transform reads (the 3 x 3 block acts transposed, the fourth column adds the translation).
 #pragma once
 

@@ -1,6 +1,6 @@
 // The view volume's planes against the projection x = 320 + F x / z, y = 200 + F y / z of the
 // 640 x 400 frame, and the triangle classification rule.
-#include "render/frustum.h"
+#include "scene/frustum.h"
 
 #include <gtest/gtest.h>
 

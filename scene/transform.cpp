@@ -1,4 +1,4 @@
-#include "render/transform.h"
+#include "scene/transform.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "render/frustum.h"
+#include "scene/frustum.h"
 
 #include <cmath>
 
