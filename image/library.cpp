@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/bytes.h"
 #include "core/fatal.h"
 #include "core/input_file.h"
 #include "core/open_failure.h"
@@ -25,10 +26,9 @@ namespace {
 
 // The size field: unsigned 32-bit little-endian. False when the file ends inside it.
 bool read_size(std::FILE* stream, std::uint32_t& size) {
-  std::array<unsigned char, 4> bytes{};
+  std::array<std::uint8_t, 4> bytes{};
   if (std::fread(bytes.data(), 1, bytes.size(), stream) != bytes.size()) return false;
-  size = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+  size = bytes_read_u32(bytes.data());
   return true;
 }
 

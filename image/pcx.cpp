@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "core/bytes.h"
 #include "core/fatal.h"
 
 namespace {
@@ -21,10 +22,6 @@ struct PcxHeader {
   std::int64_t bytes_per_line = 0;  // per plane
 };
 
-std::uint16_t get16(const std::array<std::uint8_t, kPcxHeaderSize>& raw, int at) {
-  return static_cast<std::uint16_t>(raw[at] | raw[at + 1] << 8);
-}
-
 // A file that ends inside the header reads as zeros there, which no check below accepts unless
 // the fields that matter were all present.
 PcxHeader pcx_read_header(std::FILE* stream) {
@@ -34,10 +31,10 @@ PcxHeader pcx_read_header(std::FILE* stream) {
   header.manufacturer = raw[0];
   header.version = raw[1];
   header.bits_per_pixel = raw[3];
-  header.width = std::int64_t{get16(raw, 8)} - get16(raw, 4) + 1;
-  header.height = std::int64_t{get16(raw, 10)} - get16(raw, 6) + 1;
+  header.width = std::int64_t{bytes_read_u16(&raw[8])} - bytes_read_u16(&raw[4]) + 1;
+  header.height = std::int64_t{bytes_read_u16(&raw[10])} - bytes_read_u16(&raw[6]) + 1;
   header.planes = raw[65];
-  header.bytes_per_line = get16(raw, 66);
+  header.bytes_per_line = bytes_read_u16(&raw[66]);
   return header;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 
+#include "core/bytes.h"
 #include "core/input_file.h"
 
 namespace {
@@ -30,21 +31,16 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-void put16(std::uint8_t* p, std::int32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
 void build_header(TgaImage& image) {
   std::uint8_t* h = image.header.data();
   const bool mapped = image.bits_per_pixel == 8;
   image.header.fill(0);
   h[1] = mapped ? 1 : 0;
   h[2] = mapped ? kTypeColourMapped : kTypeTrueColour;
-  put16(h + 5, mapped ? kTgaPaletteEntries : 0);
+  bytes_write_u16(h + 5, mapped ? kTgaPaletteEntries : 0);
   h[7] = mapped ? kColourMapEntryBits : 0;
-  put16(h + 12, image.width);
-  put16(h + 14, image.height);
+  bytes_write_u16(h + 12, image.width);
+  bytes_write_u16(h + 14, image.height);
   h[16] = image.bits_per_pixel;
   h[17] = kDescriptorBottomLeft;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/bytes.h"
 #include "platform/display.h"
 #include "platform/dpmi.h"
 #include "platform/machine.h"
@@ -29,14 +30,6 @@ std::uint32_t with_low16(std::uint32_t reg, std::uint32_t value) {
   return (reg & 0xFFFF0000u) | (value & 0xFFFFu);
 }
 
-void put16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-  put16(p, v);
-  put16(p + 2, v >> 16);
-}
 std::uint32_t rom_far_pointer(std::uint16_t offset) {
   return static_cast<std::uint32_t>(kVideoRomSegment) << 16 | offset;
 }
@@ -74,16 +67,16 @@ void controller_information(Machine& machine, RealModeCall& r) {
   const BiosState& state = machine.bios;
   std::memset(block, 0, kControllerBlockBytes);
   std::memcpy(block, "VESA", 4);
-  put16(block + 4, config.version);
-  put32(block + 6, rom_far_pointer(state.rom_oem));
-  put32(block + 10, 0);  // capabilities: fixed 6-bit DAC, VGA compatible
-  put32(block + 14, rom_far_pointer(state.rom_mode_list));
-  put16(block + 18, kVideoMemoryBytes / 65536);
+  bytes_write_u16(block + 4, config.version);
+  bytes_write_u32(block + 6, rom_far_pointer(state.rom_oem));
+  bytes_write_u32(block + 10, 0);  // capabilities: fixed 6-bit DAC, VGA compatible
+  bytes_write_u32(block + 14, rom_far_pointer(state.rom_mode_list));
+  bytes_write_u16(block + 18, kVideoMemoryBytes / 65536);
   if (wants_vbe2 && config.version >= 0x0200) {
-    put16(block + 20, kOemSoftwareRevision);
-    put32(block + 22, rom_far_pointer(state.rom_vendor));
-    put32(block + 26, rom_far_pointer(state.rom_product));
-    put32(block + 30, rom_far_pointer(state.rom_revision));
+    bytes_write_u16(block + 20, kOemSoftwareRevision);
+    bytes_write_u32(block + 22, rom_far_pointer(state.rom_vendor));
+    bytes_write_u32(block + 26, rom_far_pointer(state.rom_product));
+    bytes_write_u32(block + 30, rom_far_pointer(state.rom_revision));
   }
   r.eax = with_low16(r.eax, kVbeDone);
 }
@@ -103,10 +96,10 @@ void mode_information(Machine& machine, RealModeCall& r) {
   const std::uint32_t page = pitch * mode->height;
   const ColourLayout colour = colour_layout(mode->bits);
   std::memset(block, 0, kModeBlockBytes);
-  put16(block + 0, kModeAttributes);
-  put16(block + 16, pitch);
-  put16(block + 18, mode->width);
-  put16(block + 20, mode->height);
+  bytes_write_u16(block + 0, kModeAttributes);
+  bytes_write_u16(block + 16, pitch);
+  bytes_write_u16(block + 18, mode->width);
+  bytes_write_u16(block + 20, mode->height);
   block[22] = 8;   // character cell
   block[23] = 16;
   block[24] = 1;   // planes
@@ -120,7 +113,7 @@ void mode_information(Machine& machine, RealModeCall& r) {
                                   colour.green_at,  colour.blue_size, colour.blue_at,
                                   colour.rsvd_size, colour.rsvd_at};
   std::memcpy(block + 31, layout, sizeof layout);
-  put32(block + 40, mode->physical);
+  bytes_write_u32(block + 40, mode->physical);
   r.eax = with_low16(r.eax, kVbeDone);
 }
 
@@ -252,12 +245,8 @@ std::vector<BiosMode> bios_usual_modes(int only_bits) {
 
 bool bios_install(Machine& machine) {
   std::vector<std::uint8_t> list;
-  for (const BiosMode& mode : machine.config.modes) {
-    list.push_back(static_cast<std::uint8_t>(mode.number));
-    list.push_back(static_cast<std::uint8_t>(mode.number >> 8));
-  }
-  list.push_back(0xFF);
-  list.push_back(0xFF);
+  for (const BiosMode& mode : machine.config.modes) bytes_append_u16(list, mode.number);
+  bytes_append_u16(list, kVbeModeListEnd);
   std::uint32_t cursor = kRomDataStart;
   BiosState& state = machine.bios;
   const BiosConfig& config = machine.config;

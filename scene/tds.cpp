@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bytes.h"
 #include "core/fatal.h"
 #include "core/input_file.h"
 #include "core/open_failure.h"
@@ -90,24 +90,15 @@ void read_exact(ChunkReader& r, const Chunk& chunk, std::span<std::uint8_t> byte
   r.position += n;
 }
 
-std::uint16_t get_u16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-std::uint32_t get_u32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-float get_float(const std::uint8_t* p) { return std::bit_cast<float>(get_u32(p)); }
-
 std::uint16_t read_u16(ChunkReader& r, const Chunk& chunk) {
   std::array<std::uint8_t, 2> b;
   read_exact(r, chunk, b, chunk.end);
-  return get_u16(b.data());
+  return bytes_read_u16(b.data());
 }
 std::uint32_t read_u32(ChunkReader& r, const Chunk& chunk) {
   std::array<std::uint8_t, 4> b;
   read_exact(r, chunk, b, chunk.end);
-  return get_u32(b.data());
+  return bytes_read_u32(b.data());
 }
 
 // A position, mapping value or key parameter must be a number; the renderer turns positions into
@@ -123,7 +114,7 @@ std::array<float, N> read_any_floats(ChunkReader& r, const Chunk& chunk) {
   std::array<std::uint8_t, 4 * N> b;
   read_exact(r, chunk, b, chunk.end);
   std::array<float, N> values;
-  for (std::size_t i = 0; i < N; ++i) values[i] = get_float(&b[4 * i]);
+  for (std::size_t i = 0; i < N; ++i) values[i] = bytes_read_float(&b[4 * i]);
   return values;
 }
 
@@ -169,8 +160,8 @@ Chunk read_header(ChunkReader& r, long parent_end) {
   std::array<std::uint8_t, kHeaderSize> b;
   if (parent_end - r.position < kHeaderSize) damaged(r, chunk, "a chunk header is cut off");
   read_exact(r, chunk, b, parent_end);
-  chunk.id = get_u16(b.data());
-  const std::uint32_t length = get_u32(&b[2]);
+  chunk.id = bytes_read_u16(b.data());
+  const std::uint32_t length = bytes_read_u32(&b[2]);
   if (length < kHeaderSize) damaged(r, chunk, "a chunk shorter than its header");
   if (length > static_cast<std::uint32_t>(parent_end - chunk.start)) {
     damaged(r, chunk, "a chunk runs past the chunk that holds it");
@@ -204,9 +195,9 @@ void read_vertex_list(ChunkReader& r, const Chunk& chunk, MeshObject& object) {
   object.vertices.assign(static_cast<std::size_t>(count), Vertex{});
   for (std::size_t i = 0; i < object.vertices.size(); ++i) {
     const std::uint8_t* p = &b[i * kVertexSize];
-    object.vertices[i].position =
-        vector_from_3ds(finite(r, chunk, get_float(p)), finite(r, chunk, get_float(p + 4)),
-                        finite(r, chunk, get_float(p + 8)));
+    object.vertices[i].position = vector_from_3ds(finite(r, chunk, bytes_read_float(p)),
+                                                  finite(r, chunk, bytes_read_float(p + 4)),
+                                                  finite(r, chunk, bytes_read_float(p + 8)));
   }
 }
 
@@ -219,8 +210,10 @@ void read_face_list(ChunkReader& r, const Chunk& chunk, MeshObject& object) {
   for (std::size_t i = 0; i < object.faces.size(); ++i) {
     const std::uint8_t* p = &b[i * kFaceSize];
     Face& face = object.faces[i];
-    for (int k = 0; k < 3; ++k) face.index[static_cast<std::size_t>(k)] = get_u16(p + 2 * k);
-    face.flags = get_u16(p + 6);
+    for (int k = 0; k < 3; ++k) {
+      face.index[static_cast<std::size_t>(k)] = bytes_read_u16(p + 2 * k);
+    }
+    face.flags = bytes_read_u16(p + 6);
   }
 }
 
@@ -231,7 +224,7 @@ void read_face_material(ChunkReader& r, const Chunk& chunk, MeshObject& object) 
   std::vector<std::uint8_t> b(static_cast<std::size_t>(count * kIndexSize));
   read_exact(r, chunk, b, chunk.end);
   for (long i = 0; i < count; ++i) {
-    const std::size_t face = get_u16(&b[static_cast<std::size_t>(i * kIndexSize)]);
+    const std::size_t face = bytes_read_u16(&b[static_cast<std::size_t>(i * kIndexSize)]);
     if (face >= object.faces.size()) damaged(r, chunk, "a material names a face that is not there");
     object.faces[face].material_name = name;
   }
@@ -246,9 +239,9 @@ void read_mapping(ChunkReader& r, const Chunk& chunk, MeshObject& object) {
   read_exact(r, chunk, b, chunk.end);
   for (std::size_t i = 0; i < stored; ++i) {
     object.vertices[i].u =
-        low_byte(r, chunk, finite(r, chunk, get_float(&b[i * kMappingSize])) * 256.0f);
+        low_byte(r, chunk, finite(r, chunk, bytes_read_float(&b[i * kMappingSize])) * 256.0f);
     object.vertices[i].v =
-        low_byte(r, chunk, finite(r, chunk, get_float(&b[i * kMappingSize + 4])) * 256.0f);
+        low_byte(r, chunk, finite(r, chunk, bytes_read_float(&b[i * kMappingSize + 4])) * 256.0f);
   }
   if (stored < static_cast<std::size_t>(count)) seek(r, chunk.end);
 }
@@ -491,10 +484,10 @@ void read_main(ChunkReader& r) {
   if (r.end - r.position < kHeaderSize) fatal_error(kErrorReadFile);
   std::array<std::uint8_t, kHeaderSize> b;
   read_exact(r, whole, b, r.end);
-  const Chunk top{get_u16(b.data()), whole.start, whole.start + static_cast<long>(get_u32(&b[2]))};
+  const std::uint32_t length = bytes_read_u32(&b[2]);
+  const Chunk top{bytes_read_u16(b.data()), whole.start, whole.start + static_cast<long>(length)};
   if (top.id != kChunkMain) fatal_error(kErrorNot3ds);
-  if (get_u32(&b[2]) < kHeaderSize ||
-      get_u32(&b[2]) > static_cast<std::uint32_t>(r.end - top.start)) {
+  if (length < kHeaderSize || length > static_cast<std::uint32_t>(r.end - top.start)) {
     damaged(r, whole, "the main chunk's length does not match the file");
   }
   chunk_loop(r, top.end, [&](const Chunk& c) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/bytes.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
 
@@ -17,11 +18,6 @@ constexpr char kQuirkOem[] = "VORTEX";  // adapters whose VBE 2.0 claims do not 
 constexpr int kInfoVersion = 4, kInfoOem = 6, kInfoModeList = 14, kInfoVendor = 22,
               kInfoProduct = 26, kInfoRevision = 30;
 constexpr int kModeWidth = 18, kModeHeight = 20, kModeBits = 25, kModePhysBase = 40;
-
-std::uint16_t read16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t read32(const std::uint8_t* p) {
-  return read16(p) | static_cast<std::uint32_t>(read16(p + 2)) << 16;
-}
 
 bool supported(const RealModeCall& r) { return (r.eax & 0xFF) == kVbeSupported; }
 
@@ -86,7 +82,7 @@ const std::uint16_t* area_copy_mode_list(InfoArea& area, std::uint32_t far_point
   for (std::uint32_t i = 0;; ++i) {
     const std::uint8_t* source = dpmi_real_pointer(area.dpmi, flat + 2 * i, 2);
     if (!source || area.used + 2 > kVbeInfoAreaBytes) return nullptr;
-    list[i] = read16(source);
+    list[i] = bytes_read_u16(source);
     area.used += 2;
     if (list[i] == kVbeModeListEnd) return list;
   }
@@ -99,27 +95,26 @@ bool read_controller_info(Vbe& vbe, const DosBlock& block) {
   if (std::memcmp(block.flat, "VESA", 4) != 0) return false;
   VbeInfo& info = vbe.info;
   std::memcpy(info.block.data(), block.flat, kVbeInfoBlockBytes);
-  info.version = read16(info.block.data() + kInfoVersion);
+  info.version = bytes_read_u16(info.block.data() + kInfoVersion);
   InfoArea area{info, vbe.machine->dpmi};
   const std::uint8_t* b = info.block.data();
-  info.mode_list = area_copy_mode_list(area, read32(b + kInfoModeList));
+  info.mode_list = area_copy_mode_list(area, bytes_read_u32(b + kInfoModeList));
   if (!info.mode_list) return false;
-  info.oem_string = area_copy_string(area, read32(b + kInfoOem));
+  info.oem_string = area_copy_string(area, bytes_read_u32(b + kInfoOem));
   if (!info.oem_string) return false;
   if (info.version >= kVersion20) {
-    info.vendor_name = area_copy_string(area, read32(b + kInfoVendor));
+    info.vendor_name = area_copy_string(area, bytes_read_u32(b + kInfoVendor));
     info.product_name =
-        info.vendor_name ? area_copy_string(area, read32(b + kInfoProduct)) : nullptr;
+        info.vendor_name ? area_copy_string(area, bytes_read_u32(b + kInfoProduct)) : nullptr;
     info.product_revision =
-        info.product_name ? area_copy_string(area, read32(b + kInfoRevision)) : nullptr;
+        info.product_name ? area_copy_string(area, bytes_read_u32(b + kInfoRevision)) : nullptr;
   } else {
     info.vendor_name = info.product_name = info.product_revision = area_empty_string(area);
   }
   if (!info.product_revision) return false;
   if (info.version > kVersion20 && std::strncmp(info.oem_string, kQuirkOem, 6) == 0) {
     info.version = kQuirkVersion;
-    info.block[kInfoVersion] = kQuirkVersion & 0xFF;
-    info.block[kInfoVersion + 1] = kQuirkVersion >> 8;
+    bytes_write_u16(info.block.data() + kInfoVersion, kQuirkVersion);
   }
   return true;
 }
@@ -158,14 +153,14 @@ VideoMode* vbe_set_mode(Vbe& vbe, std::int32_t width, std::int32_t height, std::
     // A mode whose information cannot be read ends the search: the list is not trusted further.
     if (!call_with_buffer(vbe, block, 0x4F01, 0, number)) break;
     const std::uint8_t* mode_info = block.flat;
-    if (read16(mode_info + kModeWidth) != width || read16(mode_info + kModeHeight) != height ||
+    if (bytes_read_u16(mode_info + kModeWidth) != width || bytes_read_u16(mode_info + kModeHeight) != height ||
         mode_info[kModeBits] != bits)
       continue;
     // The first match is the only one tried.
     const RealModeCall set = video_interrupt(machine, 0x4F02, number | kVbeLinearFrameBuffer);
     if (!supported(set) || (set.eax >> 8 & 0xFF) != 0) break;
     std::uint8_t* mapped =
-        dpmi_map_physical(machine, read32(mode_info + kModePhysBase), kVbeMappedBytes);
+        dpmi_map_physical(machine, bytes_read_u32(mode_info + kModePhysBase), kVbeMappedBytes);
     if (!mapped) break;
     vbe.mapped = mapped;
     // Rows are assumed to lie width pixels apart from here on, whatever the BIOS answers.

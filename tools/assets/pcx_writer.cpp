@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "core/bytes.h"
 #include "image/pcx.h"
 
 namespace {
@@ -13,24 +14,19 @@ constexpr std::uint8_t kEncodingRle = 1;
 constexpr std::uint8_t kPaletteTypeColour = 1;
 constexpr int kPlanesOffset = 65;
 
-void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
-  out[at] = static_cast<std::uint8_t>(value);
-  out[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
 std::vector<std::uint8_t> pcx_header(int width, int height, std::uint8_t planes) {
   std::vector<std::uint8_t> out(kPcxHeaderSize, 0);
   out[0] = kPcxManufacturer;
   out[1] = kPcxMinVersion;
   out[2] = kEncodingRle;
   out[3] = kPcxBitsPerPixel;
-  put16(out, 8, static_cast<std::uint32_t>(width - 1));    // Xmax; Xmin and Ymin stay 0
-  put16(out, 10, static_cast<std::uint32_t>(height - 1));  // Ymax
-  put16(out, 12, kDotsPerInch);
-  put16(out, 14, kDotsPerInch);
+  bytes_write_u16(&out[8], static_cast<std::uint32_t>(width - 1));    // Xmax; Xmin and Ymin stay 0
+  bytes_write_u16(&out[10], static_cast<std::uint32_t>(height - 1));  // Ymax
+  bytes_write_u16(&out[12], kDotsPerInch);
+  bytes_write_u16(&out[14], kDotsPerInch);
   out[kPlanesOffset] = planes;
-  put16(out, 66, static_cast<std::uint32_t>(width));  // bytes per line, per plane
-  put16(out, 68, kPaletteTypeColour);
+  bytes_write_u16(&out[66], static_cast<std::uint32_t>(width));  // bytes per line, per plane
+  bytes_write_u16(&out[68], kPaletteTypeColour);
   return out;
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/bytes.h"
 #include "scene/tds_chunks.h"
 
 namespace {
@@ -54,7 +55,7 @@ void put_material(std::vector<std::uint8_t>& out, const TdsMaterial& material) {
   put_colour_pair(out, kChunkSpecular, {255, 255, 255});
   if (material.shading) {
     const std::size_t shading = tds_chunk_begin(out, kChunkShading);
-    tds_put_u16(out, static_cast<std::uint16_t>(*material.shading));
+    bytes_append_u16(out, static_cast<std::uint16_t>(*material.shading));
     tds_chunk_end(out, shading);
   }
   if (material.two_sided) put_flag_chunk(out, kChunkTwoSided);
@@ -63,7 +64,7 @@ void put_material(std::vector<std::uint8_t>& out, const TdsMaterial& material) {
   if (!material.texture.empty()) {
     const std::size_t map = tds_chunk_begin(out, kChunkTextureMap);
     const std::size_t amount = tds_chunk_begin(out, kChunkPercentInt);
-    tds_put_u16(out, 100);
+    bytes_append_u16(out, 100);
     tds_chunk_end(out, amount);
     const std::size_t file = tds_chunk_begin(out, kChunkMapFileName);
     tds_put_name(out, material.texture);
@@ -85,13 +86,13 @@ void put_mesh(std::vector<std::uint8_t>& out, const TdsMesh& mesh) {
   const std::size_t triangles = tds_chunk_begin(out, kChunkTriangleMesh);
 
   const std::size_t vertices = tds_chunk_begin(out, kChunkVertexList);
-  tds_put_u16(out, static_cast<std::uint16_t>(mesh.vertices.size()));
+  bytes_append_u16(out, static_cast<std::uint16_t>(mesh.vertices.size()));
   for (const TdsPoint& p : mesh.vertices) tds_put_point(out, p);
   tds_chunk_end(out, vertices);
 
   if (!mesh.mapping.empty()) {
     const std::size_t mapping = tds_chunk_begin(out, kChunkMappingList);
-    tds_put_u16(out, static_cast<std::uint16_t>(mesh.mapping.size()));
+    bytes_append_u16(out, static_cast<std::uint16_t>(mesh.mapping.size()));
     for (const TdsMesh::Mapping& m : mesh.mapping) {
       tds_put_float(out, m.u);
       tds_put_float(out, m.v);
@@ -107,27 +108,27 @@ void put_mesh(std::vector<std::uint8_t>& out, const TdsMesh& mesh) {
   tds_chunk_end(out, axes);
 
   const std::size_t faces = tds_chunk_begin(out, kChunkFaceList);
-  tds_put_u16(out, static_cast<std::uint16_t>(mesh.faces.size()));
+  bytes_append_u16(out, static_cast<std::uint16_t>(mesh.faces.size()));
   for (const TdsFace& f : mesh.faces) {
     for (const std::uint16_t index : {f.a, f.b, f.c}) {
       if (index >= mesh.vertices.size()) {
         throw std::invalid_argument("3DS face names a vertex out of range: " + mesh.name);
       }
-      tds_put_u16(out, index);
+      bytes_append_u16(out, index);
     }
-    tds_put_u16(out, f.flags);
+    bytes_append_u16(out, f.flags);
   }
   for (const TdsMaterialGroup& group : mesh.groups) {
     check_name(group.material);
     check_count(group.faces.size(), mesh.name + " group " + group.material);
     const std::size_t chunk = tds_chunk_begin(out, kChunkFaceMaterial);
     tds_put_name(out, group.material);
-    tds_put_u16(out, static_cast<std::uint16_t>(group.faces.size()));
+    bytes_append_u16(out, static_cast<std::uint16_t>(group.faces.size()));
     for (const std::uint16_t face : group.faces) {
       if (face >= mesh.faces.size()) {
         throw std::invalid_argument("3DS material group names a face out of range: " + mesh.name);
       }
-      tds_put_u16(out, face);
+      bytes_append_u16(out, face);
     }
     tds_chunk_end(out, chunk);
   }
@@ -180,14 +181,14 @@ void put_node(std::vector<std::uint8_t>& out, const TdsNode& node, std::uint16_t
   check_name(node.name);
   const std::size_t chunk = tds_chunk_begin(out, static_cast<std::uint16_t>(node.kind));
   const std::size_t node_id = tds_chunk_begin(out, kChunkNodeId);
-  tds_put_u16(out, id);
+  bytes_append_u16(out, id);
   tds_chunk_end(out, node_id);
 
   const std::size_t header = tds_chunk_begin(out, kChunkNodeHeader);
   tds_put_name(out, node.name);
-  tds_put_u16(out, 0);  // flags
-  tds_put_u16(out, 0);  // more flags
-  tds_put_u16(out, kNoParent);
+  bytes_append_u16(out, 0);  // flags
+  bytes_append_u16(out, 0);  // more flags
+  bytes_append_u16(out, kNoParent);
   tds_chunk_end(out, header);
 
   if (node.kind == TdsNode::Kind::kObject) {
@@ -197,13 +198,13 @@ void put_node(std::vector<std::uint8_t>& out, const TdsNode& node, std::uint16_t
   }
   if (!node.keys.empty()) {
     const std::size_t track = tds_chunk_begin(out, kChunkPositionTrack);
-    tds_put_u16(out, 0);  // track flags: play once
-    tds_put_u32(out, 0);
-    tds_put_u32(out, 0);
-    tds_put_u32(out, static_cast<std::uint32_t>(node.keys.size()));
+    bytes_append_u16(out, 0);  // track flags: play once
+    bytes_append_u32(out, 0);
+    bytes_append_u32(out, 0);
+    bytes_append_u32(out, static_cast<std::uint32_t>(node.keys.size()));
     for (const TdsKey& key : node.keys) {
-      tds_put_u32(out, key.frame);
-      tds_put_u16(out, 0);  // no spline parameters follow
+      bytes_append_u32(out, key.frame);
+      bytes_append_u16(out, 0);  // no spline parameters follow
       tds_put_point(out, key.value);
     }
     tds_chunk_end(out, track);
@@ -214,17 +215,17 @@ void put_node(std::vector<std::uint8_t>& out, const TdsNode& node, std::uint16_t
 void put_keyframer(std::vector<std::uint8_t>& out, const TdsFile& file) {
   const std::size_t block = tds_chunk_begin(out, kChunkKeyframer);
   const std::size_t header = tds_chunk_begin(out, kChunkKeyframerHeader);
-  tds_put_u16(out, kKeyframerRevision);
+  bytes_append_u16(out, kKeyframerRevision);
   tds_put_name(out, "");
-  tds_put_u32(out, file.end_frame);
+  bytes_append_u32(out, file.end_frame);
   tds_chunk_end(out, header);
 
   const std::size_t range = tds_chunk_begin(out, kChunkFrameRange);
-  tds_put_u32(out, file.start_frame);
-  tds_put_u32(out, file.end_frame);
+  bytes_append_u32(out, file.start_frame);
+  bytes_append_u32(out, file.end_frame);
   tds_chunk_end(out, range);
   const std::size_t current = tds_chunk_begin(out, kChunkCurrentFrame);
-  tds_put_u32(out, file.start_frame);
+  bytes_append_u32(out, file.start_frame);
   tds_chunk_end(out, current);
 
   check_count(file.nodes.size(), "keyframer nodes");
@@ -238,8 +239,8 @@ void put_keyframer(std::vector<std::uint8_t>& out, const TdsFile& file) {
 
 std::size_t tds_chunk_begin(std::vector<std::uint8_t>& out, std::uint16_t id) {
   const std::size_t start = out.size();
-  tds_put_u16(out, id);
-  tds_put_u32(out, 0);
+  bytes_append_u16(out, id);
+  bytes_append_u32(out, 0);
   return start;
 }
 
@@ -248,25 +249,13 @@ void tds_chunk_end(std::vector<std::uint8_t>& out, std::size_t start) {
   if (length > std::numeric_limits<std::uint32_t>::max()) {
     throw std::invalid_argument("3DS chunk longer than its 32-bit length");
   }
-  for (int i = 0; i < 4; ++i) {
-    out[start + 2 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
-  }
+  bytes_write_u32(&out[start + 2], static_cast<std::uint32_t>(length));
 }
 
 void tds_put_u8(std::vector<std::uint8_t>& out, std::uint8_t value) { out.push_back(value); }
 
-void tds_put_u16(std::vector<std::uint8_t>& out, std::uint16_t value) {
-  out.push_back(static_cast<std::uint8_t>(value));
-  out.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void tds_put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8)
-    out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
 void tds_put_float(std::vector<std::uint8_t>& out, float value) {
-  tds_put_u32(out, std::bit_cast<std::uint32_t>(value));
+  bytes_append_u32(out, std::bit_cast<std::uint32_t>(value));
 }
 
 void tds_put_point(std::vector<std::uint8_t>& out, TdsPoint point) {
@@ -284,12 +273,12 @@ std::vector<std::uint8_t> tds_write(const TdsFile& file) {
   std::vector<std::uint8_t> out;
   const std::size_t main = tds_chunk_begin(out, kChunkMain);
   const std::size_t version = tds_chunk_begin(out, kChunkFileVersion);
-  tds_put_u32(out, kFormatVersion);
+  bytes_append_u32(out, kFormatVersion);
   tds_chunk_end(out, version);
 
   const std::size_t editor = tds_chunk_begin(out, kChunkEditor);
   const std::size_t mesh_version = tds_chunk_begin(out, kChunkMeshVersion);
-  tds_put_u32(out, kFormatVersion);
+  bytes_append_u32(out, kFormatVersion);
   tds_chunk_end(out, mesh_version);
   const std::size_t scale = tds_chunk_begin(out, kChunkMasterScale);
   tds_put_float(out, 1.0f);

@@ -127,8 +127,6 @@ std::size_t tds_chunk_begin(std::vector<std::uint8_t>& out, std::uint16_t id);
 void tds_chunk_end(std::vector<std::uint8_t>& out, std::size_t start);
 
 void tds_put_u8(std::vector<std::uint8_t>& out, std::uint8_t value);
-void tds_put_u16(std::vector<std::uint8_t>& out, std::uint16_t value);
-void tds_put_u32(std::vector<std::uint8_t>& out, std::uint32_t value);
 void tds_put_float(std::vector<std::uint8_t>& out, float value);
 void tds_put_point(std::vector<std::uint8_t>& out, TdsPoint point);
 // The name's bytes and a zero, unchecked (a test may want an over-long one).

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "core/bytes.h"
+
 namespace {
 
 constexpr char kXmSignature[] = "Extended Module: ";
@@ -45,16 +47,6 @@ struct Out {
 
 void put8(Out& out, std::uint8_t v) { out.bytes.push_back(v); }
 
-void put16(Out& out, std::uint16_t v) {
-  put8(out, static_cast<std::uint8_t>(v & 0xFF));
-  put8(out, static_cast<std::uint8_t>(v >> 8));
-}
-
-void put32(Out& out, std::uint32_t v) {
-  put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
-  put16(out, static_cast<std::uint16_t>(v >> 16));
-}
-
 // A fixed-width text field, padded with zeros; longer text is refused rather than cut.
 void put_text(Out& out, const std::string& text, int width, const char* field) {
   check(static_cast<int>(text.size()) <= width, std::string(field) + " longer than its field");
@@ -96,10 +88,10 @@ void put_pattern(Out& out, const XmPattern& pattern, int channels, std::size_t i
     put_cell(packed, cell);
   }
   check(packed.bytes.size() <= kXmMaxPackedSize, where + "packed data above 65535 bytes");
-  put32(out, kXmPatternHeaderSize);
+  bytes_append_u32(out.bytes, kXmPatternHeaderSize);
   put8(out, 0);  // packing type: always 0
-  put16(out, static_cast<std::uint16_t>(pattern.rows));
-  put16(out, static_cast<std::uint16_t>(packed.bytes.size()));
+  bytes_append_u16(out.bytes, static_cast<std::uint16_t>(pattern.rows));
+  bytes_append_u16(out.bytes, static_cast<std::uint16_t>(packed.bytes.size()));
   out.bytes.insert(out.bytes.end(), packed.bytes.begin(), packed.bytes.end());
 }
 
@@ -146,16 +138,16 @@ void put_instrument(Out& out, const XmInstrument& instrument, std::size_t index)
   check_sample(instrument.sample, where);
   const XmSample& sample = instrument.sample;
 
-  put32(out, kXmInstrumentHeaderSize);
+  bytes_append_u32(out.bytes, kXmInstrumentHeaderSize);
   put_text(out, instrument.name, kXmInstrumentNameBytes, "instrument name");
   put8(out, 0);   // instrument type: always 0
-  put16(out, 1);  // samples
-  put32(out, kXmSampleHeaderSize);
+  bytes_append_u16(out.bytes, 1);  // samples
+  bytes_append_u32(out.bytes, kXmSampleHeaderSize);
   put_zeros(out, kXmNoteSlots);  // every note plays sample 0
   for (int i = 0; i < kXmMaxEnvelopePoints; ++i) {
     const bool used = i < static_cast<int>(envelope.points.size());
-    put16(out, used ? envelope.points[i].tick : 0);
-    put16(out, used ? envelope.points[i].value : 0);
+    bytes_append_u16(out.bytes, used ? envelope.points[i].tick : 0);
+    bytes_append_u16(out.bytes, used ? envelope.points[i].value : 0);
   }
   put_zeros(out, kXmMaxEnvelopePoints * 4);  // panning envelope, unused
   put8(out, static_cast<std::uint8_t>(envelope.points.size()));
@@ -170,13 +162,13 @@ void put_instrument(Out& out, const XmInstrument& instrument, std::size_t index)
   put8(out, instrument.vibrato_sweep);
   put8(out, instrument.vibrato_depth);
   put8(out, instrument.vibrato_rate);
-  put16(out, instrument.fadeout);
+  bytes_append_u16(out.bytes, instrument.fadeout);
   put_zeros(out, kXmInstrumentReserved);
 
   const bool looped = sample.loop != XmLoop::kNone;
-  put32(out, static_cast<std::uint32_t>(sample.data.size() * 2));
-  put32(out, looped ? sample.loop_start * 2 : 0);
-  put32(out, looped ? sample.loop_length * 2 : 0);
+  bytes_append_u32(out.bytes, static_cast<std::uint32_t>(sample.data.size() * 2));
+  bytes_append_u32(out.bytes, looped ? sample.loop_start * 2 : 0);
+  bytes_append_u32(out.bytes, looped ? sample.loop_length * 2 : 0);
   put8(out, sample.volume);
   put8(out, static_cast<std::uint8_t>(sample.finetune));
   put8(out, static_cast<std::uint8_t>(kXmSample16Bit | static_cast<std::uint8_t>(sample.loop)));
@@ -190,7 +182,7 @@ void put_instrument(Out& out, const XmInstrument& instrument, std::size_t index)
   std::uint16_t previous = 0;
   for (std::int16_t value : sample.data) {
     const auto current = static_cast<std::uint16_t>(value);
-    put16(out, static_cast<std::uint16_t>(current - previous));
+    bytes_append_u16(out.bytes, static_cast<std::uint16_t>(current - previous));
     previous = current;
   }
 }
@@ -216,16 +208,16 @@ std::vector<std::uint8_t> xm_write(const XmSong& song) {
   put_text(out, song.name, kXmNameBytes, "module name");
   put8(out, kXmNameEnd);
   put_text(out, song.tracker, kXmNameBytes, "tracker name");
-  put16(out, kXmVersion);
-  put32(out, kXmHeaderSize);
-  put16(out, static_cast<std::uint16_t>(song.orders.size()));
-  put16(out, static_cast<std::uint16_t>(song.restart));
-  put16(out, static_cast<std::uint16_t>(song.channels));
-  put16(out, static_cast<std::uint16_t>(song.patterns.size()));
-  put16(out, static_cast<std::uint16_t>(song.instruments.size()));
-  put16(out, kXmLinearFrequencies);
-  put16(out, static_cast<std::uint16_t>(song.speed));
-  put16(out, static_cast<std::uint16_t>(song.bpm));
+  bytes_append_u16(out.bytes, kXmVersion);
+  bytes_append_u32(out.bytes, kXmHeaderSize);
+  bytes_append_u16(out.bytes, static_cast<std::uint16_t>(song.orders.size()));
+  bytes_append_u16(out.bytes, static_cast<std::uint16_t>(song.restart));
+  bytes_append_u16(out.bytes, static_cast<std::uint16_t>(song.channels));
+  bytes_append_u16(out.bytes, static_cast<std::uint16_t>(song.patterns.size()));
+  bytes_append_u16(out.bytes, static_cast<std::uint16_t>(song.instruments.size()));
+  bytes_append_u16(out.bytes, kXmLinearFrequencies);
+  bytes_append_u16(out.bytes, static_cast<std::uint16_t>(song.speed));
+  bytes_append_u16(out.bytes, static_cast<std::uint16_t>(song.bpm));
   for (int i = 0; i < kXmMaxOrders; ++i)
     put8(out, i < static_cast<int>(song.orders.size()) ? song.orders[i] : 0);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "core/bytes.h"
+
 namespace {
 
 constexpr int kChannels = 2;
@@ -10,31 +12,22 @@ constexpr int kBytesPerSample = 2;
 constexpr std::size_t kHeaderBytes = 44;
 constexpr std::uint64_t kDataBytesMax = 0xFFFFFFFFu - (kHeaderBytes - 8);
 
-void put16(std::uint8_t* at, std::uint32_t value) {
-  at[0] = static_cast<std::uint8_t>(value);
-  at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-void put32(std::uint8_t* at, std::uint32_t value) {
-  put16(at, value & 0xFFFF);
-  put16(at + 2, value >> 16);
-}
-
 std::array<std::uint8_t, kHeaderBytes> wav_header(int rate, std::uint32_t data_bytes) {
   std::array<std::uint8_t, kHeaderBytes> h{};
   auto* p = h.data();
   const auto block = static_cast<std::uint32_t>(kChannels * kBytesPerSample);
   std::copy_n("RIFF", 4, p);
-  put32(p + 4, static_cast<std::uint32_t>(kHeaderBytes - 8) + data_bytes);
+  bytes_write_u32(p + 4, static_cast<std::uint32_t>(kHeaderBytes - 8) + data_bytes);
   std::copy_n("WAVEfmt ", 8, p + 8);
-  put32(p + 16, 16);  // size of the format record
-  put16(p + 20, 1);   // PCM
-  put16(p + 22, kChannels);
-  put32(p + 24, static_cast<std::uint32_t>(rate));
-  put32(p + 28, static_cast<std::uint32_t>(rate) * block);
-  put16(p + 32, block);
-  put16(p + 34, kBytesPerSample * 8);
+  bytes_write_u32(p + 16, 16);  // size of the format record
+  bytes_write_u16(p + 20, 1);   // PCM
+  bytes_write_u16(p + 22, kChannels);
+  bytes_write_u32(p + 24, static_cast<std::uint32_t>(rate));
+  bytes_write_u32(p + 28, static_cast<std::uint32_t>(rate) * block);
+  bytes_write_u16(p + 32, block);
+  bytes_write_u16(p + 34, kBytesPerSample * 8);
   std::copy_n("data", 4, p + 36);
-  put32(p + 40, data_bytes);
+  bytes_write_u32(p + 40, data_bytes);
   return h;
 }
 
@@ -65,7 +58,7 @@ bool wav_append(WavOut& wav, std::span<const std::int16_t> interleaved_stereo) {
   std::size_t filled = 0;
   bool ok = true;
   for (const std::int16_t sample : interleaved_stereo) {
-    put16(bytes.data() + filled, static_cast<std::uint16_t>(sample));
+    bytes_write_u16(bytes.data() + filled, static_cast<std::uint16_t>(sample));
     filled += 2;
     if (filled == bytes.size()) {
       ok = ok && std::fwrite(bytes.data(), 1, filled, wav.file) == filled;
