@@ -61,7 +61,8 @@ fuzz: deps
 	bash scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
 # The demo for the browser (see web/CMakeLists.txt): build/web holds the page, the program, the
-# data and the licences of the libraries built into it. WEB_PORT=0 serves on a free port.
+# data and the licences of the libraries built into it (libxmp, libjpeg-turbo, and Emscripten's
+# C and C++ libraries). WEB_PORT=0 serves on a free port.
 WEB_OUT := $(abspath $(BUILD))/web
 WEB_LIBS := $(abspath $(BUILD))/web-libs
 WEB_PORT ?= 8080
@@ -74,6 +75,7 @@ web: play-targets
 	cmake --build $(BUILD)/web-build -j $(JOBS)
 	cp web/page/* $(BUILD)/data/auto $(BUILD)/data/shadow.xm $(WEB_OUT)/
 	rm -rf $(WEB_OUT)/licences && cp -r $(WEB_LIBS)/licences $(WEB_OUT)/licences
+	cp /usr/share/doc/emscripten/copyright $(WEB_OUT)/licences/emscripten-system-libraries.copyright
 
 web-serve: web
 	node web/serve.mjs $(WEB_OUT) $(WEB_PORT)

@@ -23,16 +23,20 @@ stamp="$out/built-xmp-$xmp_version-jpeg-$jpeg_version"
 
 rm -rf "$src" "$prefix"
 mkdir -p "$src" "$prefix/lib" "$prefix/include" "$out/licences"
-(cd "$src" && apt-get source -qq --download-only "libxmp=$xmp_version" "libjpeg-turbo=$jpeg_version" &&
+(cd "$src" &&
+  apt-get source -qq --download-only "libxmp=$xmp_version" "libjpeg-turbo=$jpeg_version" &&
   for dsc in ./*.dsc; do dpkg-source -x "$dsc" >/dev/null; done)  # with Debian's patches
 
 xmp_dir=$(ls -d "$src"/libxmp-*/)
 (cd "$xmp_dir" &&
-  emconfigure ./configure --disable-shared --enable-static --host=wasm32 --prefix="$prefix" >/dev/null &&
+  emconfigure ./configure --disable-shared --enable-static --host=wasm32 --prefix="$prefix" \
+    >/dev/null &&
   emmake make -j "$jobs" >/dev/null &&
   cp lib/libxmp.a "$prefix/lib/" && cp include/xmp.h "$prefix/include/")
 cp "$xmp_dir/debian/copyright" "$out/licences/libxmp.copyright"
-[ -f "$xmp_dir/docs/COPYING.LIB" ] && cp "$xmp_dir/docs/COPYING.LIB" "$out/licences/libxmp.COPYING.LIB"
+if [ -f "$xmp_dir/docs/COPYING.LIB" ]; then
+  cp "$xmp_dir/docs/COPYING.LIB" "$out/licences/libxmp.COPYING.LIB"
+fi
 
 jpeg_dir=$(ls -d "$src"/libjpeg-turbo-*/)
 # No SIMD: libjpeg-turbo's SIMD code is x86 and Arm assembly; its C paths give the same pixels.

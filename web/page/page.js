@@ -108,7 +108,8 @@
       page.audio.played = report.played;
       page.audio.peak = Math.max(page.audio.peak, report.peak);
       if (page.status !== 'running') return;
-      Module._dimsk_web_played(report.played, Math.max(0, context.currentTime - report.time) * 1000);
+      const ageMs = Math.max(0, context.currentTime - report.time) * 1000;
+      Module._dimsk_web_played(report.played, ageMs);
       audioFeed();
     };
     await context.resume();

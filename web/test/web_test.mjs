@@ -43,10 +43,12 @@ function findChromium() {
 }
 
 async function openPage(browser, url) {
-  const page = await browser.newPage({ viewport: { width: 1000, height: 760 }, acceptDownloads: true });
+  const page = await browser.newPage({ viewport: { width: 1000, height: 760 },
+                                      acceptDownloads: true });
   // exit() from the resumed frame loop reaches the page as an uncaught ExitStatus: not an error.
   page.on('pageerror', (error) => {
-    if (error.name !== 'ExitStatus' && error.message !== 'ExitStatus') console.log('  page error:', error.message);
+    if (error.name !== 'ExitStatus' && error.message !== 'ExitStatus')
+      console.log('  page error:', error.message);
   });
   await page.goto(url);
   return page;
@@ -96,12 +98,13 @@ async function checkFrames(browser, url) {
   await waitFor(page, () => ['ended', 'failed'].includes(window.dimskPage.status), 300);
   check(await page.evaluate(() => window.dimskPage.status) === 'ended', 'offline frames composed');
   for (const { scene, at } of moments) {
-    const web = Buffer.from(await page.evaluate((t) => window.dimskPage.offlineFrameBase64(t), at) || '',
-                            'base64');
+    const base64 = await page.evaluate((t) => window.dimskPage.offlineFrameBase64(t), at);
+    const web = Buffer.from(base64 || '', 'base64');
     let differing = 0;
     for (let i = 0; i + 2 < Math.min(web.length, native[at].length); i += 3) {
-      if (web[i] !== native[at][i] || web[i + 1] !== native[at][i + 1] || web[i + 2] !== native[at][i + 2])
-        differing += 1;
+      const same = web[i] === native[at][i] && web[i + 1] === native[at][i + 1] &&
+                   web[i + 2] === native[at][i + 2];
+      if (!same) differing += 1;
     }
     check(web.length === 640 * 480 * 3 && web.equals(native[at]),
           `scene ${scene} at ${at} s: the browser's frame is the native frame`,
@@ -121,7 +124,8 @@ async function checkDigestAndBench(browser, url) {
   const nativeText = readFileSync(digest, 'utf8');
   const frames = nativeText.trim().split('\n').length - 1;
   if (result.digest) writeFileSync(join(work, 'web-digest.txt'), result.digest);
-  check(result.digest === nativeText, 'the whole run in the browser: every frame and the sound as native',
+  check(result.digest === nativeText,
+        'the whole run in the browser: every frame and the sound as native',
         result.digest === null ? 'no digest' : `${frames} frames compared`);
   const nativeFps = frames / nativeSeconds;
   const webFps = frames / result.seconds;
@@ -129,7 +133,8 @@ async function checkDigestAndBench(browser, url) {
   console.log(`bench:   native ${nativeSeconds.toFixed(2)} s, ${nativeFps.toFixed(1)} frames/s, ` +
               `${(1000 / nativeFps).toFixed(3)} ms a frame`);
   console.log(`bench:   wasm   ${result.seconds.toFixed(2)} s, ${webFps.toFixed(1)} frames/s, ` +
-              `${(1000 / webFps).toFixed(3)} ms a frame (${(nativeFps / webFps).toFixed(2)} x native)`);
+              `${(1000 / webFps).toFixed(3)} ms a frame ` +
+              `(${(nativeFps / webFps).toFixed(2)} x native)`);
   await page.close();
 }
 
@@ -140,7 +145,8 @@ async function checkDamaged(browser) {
   writeFileSync(join(folder, 'auto'), whole.subarray(0, whole.length >> 1));
   const nativeDir = join(work, 'damaged-native');
   cpSync(folder, nativeDir, { recursive: true });
-  const native = spawnSync(capture, ['--at', '0', '--out', 'o'], { cwd: nativeDir, encoding: 'utf8' });
+  const native = spawnSync(capture, ['--at', '0', '--out', 'o'],
+                           { cwd: nativeDir, encoding: 'utf8' });
   const nativeLines = native.stdout.trim().split('\n');
   const server = await serve(folder, 0);
   const page = await openPage(browser, server.url + 'index.html');
@@ -184,14 +190,16 @@ async function checkLive(browser, url) {
   check(last.played > first.played && last.seconds > first.seconds &&
           (last.order * 64 + last.row) > (first.order * 64 + first.row),
         'the music plays on: samples played, timer and position advance',
-        `${first.seconds.toFixed(2)} s to ${last.seconds.toFixed(2)} s, order ${last.order} row ${last.row}`);
+        `${first.seconds.toFixed(2)} s to ${last.seconds.toFixed(2)} s, ` +
+        `order ${last.order} row ${last.row}`);
   const drift = Math.max(...samples.map((s) => Math.abs(s.seconds - s.played / kRate)));
   check(drift < 0.12, 'the music timer follows the samples the output played',
         `largest difference ${(drift * 1000).toFixed(0)} ms`);
   await page.keyboard.press('s');
   const download = await page.waitForEvent('download', { timeout: 10000 }).catch(() => null);
   check(download !== null && download.suggestedFilename() === 'dezaza1.tga',
-        'the s key downloads the frame on screen', download ? download.suggestedFilename() : 'none');
+        'the s key downloads the frame on screen',
+        download ? download.suggestedFilename() : 'none');
   if (download) {
     const tga = readFileSync(await download.path());
     check(tga.length === 18 + 640 * 400 * 3 && tga[2] === 2 && tga[16] === 24,
@@ -214,7 +222,8 @@ async function checkLive(browser, url) {
   check(fps > 0 && fpsText === `${fps} frames/s`, 'the page reports the frame rate', fpsText);
   await page.keyboard.press('Escape');
   await waitFor(page, () => window.dimskPage.scene >= 3, 20);
-  const third = (await page.evaluate(() => window.dimskPage.sceneStarts)).find((s) => s.scene === 3);
+  const third = (await page.evaluate(() => window.dimskPage.sceneStarts))
+      .find((s) => s.scene === 3);
   check(third && third.order < 8, 'Escape skips scene 2 before its end order',
         third ? `scene 3 from order ${third.order}` : '');
   const lines = await page.evaluate(() => window.dimskPage.lines);
@@ -223,11 +232,13 @@ async function checkLive(browser, url) {
   await page.close();
 }
 
+// Playwright starts the browser on a new empty profile of its own each time. Without the
+// background-networking flags Chromium keeps trying hosts that a closed network refuses.
 const browser = await chromium.launch({
   executablePath: findChromium(),
   args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-         '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
-         `--user-data-dir=${join(work, 'profile')}`].filter((a) => !a.startsWith('--user-data-dir')),
+         '--disable-component-update', '--disable-sync',
+         '--autoplay-policy=no-user-gesture-required'],
 });
 const server = await serve(join(build, 'web'), 0);
 try {
