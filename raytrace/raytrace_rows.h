@@ -38,7 +38,8 @@ std::uint32_t ray_fan_spheres(const RaySphereCones& cones, RayVector first, RayV
 using RayRowCast = void (*)(const RayScene& scene, const RaySphereCones& cones, RayVector start,
                             RayVector step, RaySample* row);
 
-// The vector paths, x86-64 only: SSE2 runs on every such processor, AVX2 where
-// __builtin_cpu_supports says so. Null elsewhere.
+// The vector paths: on x86-64 SSE2 runs on every such processor, AVX2 where
+// __builtin_cpu_supports says so; a WebAssembly build with SIMD takes the two-lane slot with its
+// own 128-bit caster. Null elsewhere.
 extern const RayRowCast kRayRowCastSse2;
 extern const RayRowCast kRayRowCastAvx2;

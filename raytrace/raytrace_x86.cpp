@@ -77,7 +77,7 @@ struct Lanes {
 const RayRowCast kRayRowCastSse2 = sse2::row_cast;
 const RayRowCast kRayRowCastAvx2 = avx2::row_cast;
 
-#else
+#elif !defined(__wasm_simd128__)  // the browser build's two-lane caster: raytrace_wasm.cpp
 
 const RayRowCast kRayRowCastSse2 = nullptr;
 const RayRowCast kRayRowCastAvx2 = nullptr;
