@@ -15,6 +15,7 @@
 #include "core/fatal.h"
 #include "core/input_file.h"
 #include "core/open_failure.h"
+#include "core/truncate.h"
 #include "scene/keyframe.h"
 #include "scene/mesh.h"
 #include "scene/tds_chunks.h"
@@ -127,10 +128,11 @@ std::array<float, N> read_floats(ChunkReader& r, const Chunk& chunk) {
 
 // Truncates toward zero; a value beyond what the integer holds is damage, not a wrap.
 std::int32_t to_int32(const ChunkReader& r, const Chunk& chunk, float value) {
-  if (!(value > -2147483648.0f && value < 2147483648.0f)) {
+  std::int32_t truncated = 0;
+  if (!truncate_checked(value, truncated)) {
     damaged(r, chunk, "a coordinate too large for the scene");
   }
-  return static_cast<std::int32_t>(value);
+  return truncated;
 }
 
 // The low 8 bits of value truncated toward zero: so 1.0 of a texture wraps to 0, -0.25 to 192.
@@ -320,7 +322,7 @@ void read_camera(ChunkReader& r, const Chunk& c, const Name& name) {
   const Vec4 t = vector_from_3ds(v[3], v[4], v[5]);
   scene_add_camera(r.scene, name_text(name), to_int32(r, c, p.x), to_int32(r, c, p.y),
                    to_int32(r, c, p.z), to_int32(r, c, t.x), to_int32(r, c, t.y),
-                   to_int32(r, c, t.z), static_cast<std::int32_t>(focal));
+                   to_int32(r, c, t.z), truncate_to_int32(focal));
 }
 
 void read_named_object(ChunkReader& r, const Chunk& object) {
