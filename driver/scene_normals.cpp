@@ -4,23 +4,15 @@
 #include <cmath>
 
 #include "core/fatal.h"
+#include "core/truncate.h"
 #include "driver/demo.h"
 #include "driver/scene3d.h"
-#include "render/render.h"
+#include "render/projection.h"
 #include "scene/mesh.h"
 #include "scene/tds.h"
 #include "video/line.h"
 
 namespace {
-
-// Truncates toward zero, or gives false for a value no int holds: not a number, an infinity
-// (a point in the eye's plane projects there) or beyond the int range.
-bool truncate_int(float value, int& out) {
-  constexpr float kIntLimit = 2147483648.0f;  // 2^31
-  if (!(value >= -kIntLimit && value < kIntLimit)) return false;
-  out = static_cast<int>(value);
-  return true;
-}
 
 struct LineEnd {
   int x = 0;
@@ -28,9 +20,12 @@ struct LineEnd {
   int z = 0;
 };
 
+// False for an end that no int holds: a point in the eye's plane projects to an infinity or to
+// not a number.
 bool project_line_end(const Vec4& p, float focal, LineEnd& end) {
-  return truncate_int(p.x * focal / p.z + kProjectionCentreX, end.x) &&
-         truncate_int(p.y * focal / p.z + kProjectionCentreY, end.y) && truncate_int(p.z, end.z);
+  const ScreenPoint at = project_point(focal, p);
+  return truncate_checked(at.x, end.x) && truncate_checked(at.y, end.y) &&
+         truncate_checked(p.z, end.z);
 }
 
 }  // namespace

@@ -8,12 +8,13 @@
 #include <cstdint>
 
 #include "core/fatal.h"
+#include "core/truncate.h"
 #include "render/clip.h"
 #include "render/lighting.h"
+#include "render/projection.h"
 #include "scene/frustum.h"
 #include "scene/mesh.h"
 #include "scene/transform.h"
-#include "video/fixed.h"
 #include "video/line.h"
 #include "video/raster.h"
 #include "video/sprite.h"
@@ -204,17 +205,17 @@ bool reads_texture(ShadingType shading) {
 // (only the unclipped path can bring one here) has no screen position: false.
 bool project(float projection, const Vec4& p, ScreenVertex& out) {
   if (!(p.z > 0.0f)) return false;
-  const float k = projection / p.z;
-  out.x = p.x * k + kProjectionCentreX;
-  out.y = p.y * k + kProjectionCentreY;
+  const ScreenPoint screen = project_corner(projection, p);
+  out.x = screen.x;
+  out.y = screen.y;
   out.z = p.z;
   return std::isfinite(out.x) && std::isfinite(out.y);
 }
 
 int screen_int(float value) {
-  if (!(value > -kScreenLimit)) return -static_cast<int>(kScreenLimit);  // NaN too
-  if (value > kScreenLimit) return static_cast<int>(kScreenLimit);
-  return static_cast<int>(value);
+  if (!(value > -kScreenLimit)) value = -kScreenLimit;  // NaN too
+  if (value > kScreenLimit) value = kScreenLimit;
+  return truncate_to_int32(value);
 }
 
 void draw_edge(RenderPass& pass, const ScreenVertex& from, const ScreenVertex& to,
@@ -449,10 +450,9 @@ void draw_sprites(RenderPass& pass) {
     for (const Vertex& vertex : object->vertices) {
       const Vec4& p = vertex.view_position;
       if (p.z == 0.0f) continue;
+      const ScreenPoint at = project_point(pass.projection, p);
       draw_sprite_additive(sprite, pass.frame, pass.depth, material->sprite_size,
-                           material->sprite_size,
-                           screen_int(p.x * pass.projection / p.z + kProjectionCentreX),
-                           screen_int(p.y * pass.projection / p.z + kProjectionCentreY),
+                           material->sprite_size, screen_int(at.x), screen_int(at.y),
                            truncate_to_int32(p.z), pixel_red(material->colour),
                            pixel_green(material->colour), pixel_blue(material->colour));
     }

@@ -5,10 +5,6 @@
 #include "core/types.h"
 #include "scene/scene.h"
 
-// Projection centre: the middle of the frame.
-inline constexpr float kProjectionCentreX = 320.0f;
-inline constexpr float kProjectionCentreY = 200.0f;
-
 // Draws the scene over what the frame already holds, testing and writing `depth`; clears neither.
 // The current camera index is clamped into the camera list and stored back; the camera's view
 // transforms and every work field of lights, effect points, vertices and faces are rewritten.
