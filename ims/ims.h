@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <xmp.h>
-
 // Which device plays the music. Chosen on the set-up screen, or given by the host.
 enum class MusicDevice : std::uint8_t {
   kDefault,  // the set-up screen's choice; without a terminal, SDL's default output, or no sound
@@ -53,15 +51,13 @@ struct ModuleFile {
   std::unique_ptr<std::FILE, ModuleFileCloser> file;
 };
 
-// The loaded module with its samples, on its own libxmp context (only the kit touches it).
-struct XmModule {
-  xmp_context context = nullptr;
-  bool loaded = false;
-  bool player_started = false;  // the player is set up: the samples are ready to mix
-  XmModule() = default;
-  XmModule(const XmModule&) = delete;
-  XmModule& operator=(const XmModule&) = delete;
-  ~XmModule();  // module_free: stops the music first when it is playing this module
+// The loaded module with its samples. Only the kit sees inside; its users hold it through
+// std::unique_ptr, whose deleter is the kit's module_free (it stops the music first when it is
+// playing this module) and then the record's release.
+struct XmModule;
+template <>
+struct std::default_delete<XmModule> {
+  void operator()(XmModule* module) const;
 };
 
 // 44,100 Hz, 16-bit, stereo, interpolation on, amplification 100, panning 100, reverb, chorus

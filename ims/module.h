@@ -1,7 +1,19 @@
-// Inside the kit's module records: releasing a module and the non-zero results of xm_load.
+// Inside the kit's module record: what it holds, its release and the non-zero results of xm_load.
 #pragma once
 
+#include <xmp.h>
+
 #include "ims/ims.h"
+
+// The loaded module with its samples, on its own libxmp context.
+struct XmModule {
+  xmp_context context = nullptr;
+  bool loaded = false;
+  bool player_started = false;  // the player is set up: the samples are ready to mix
+  XmModule() = default;
+  XmModule(const XmModule&) = delete;
+  XmModule& operator=(const XmModule&) = delete;
+};
 
 // Ends the player, releases the module and the context.
 void xm_module_release(XmModule& module);

@@ -379,4 +379,7 @@ void module_free(XmModule& module) {
   xm_module_release(module);
 }
 
-XmModule::~XmModule() { module_free(*this); }
+void std::default_delete<XmModule>::operator()(XmModule* module) const {
+  module_free(*module);
+  delete module;
+}

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <xmp.h>
+
 #include "ims/ims.h"
 #include "tests/ims_xm_fixture.h"
 
