@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-#include <string>
+#include "tests/program_exit_capture.h"
 
 namespace {
 
@@ -28,24 +27,10 @@ TEST(Fatal, EveryCodeHasItsMessage) {
   for (const Case& c : cases) EXPECT_STREQ(fatal_message(c.code), c.message) << c.code;
 }
 
-struct ExitCalled : std::runtime_error {
-  int status;
-  explicit ExitCalled(int s) : std::runtime_error("exit"), status(s) {}
-};
-
 TEST(Fatal, EndsWithStatusOneAfterTheBannerAndMessage) {
-  program_set_exit_hook([](int status) { throw ExitCalled(status); });
-  testing::internal::CaptureStdout();
-  int status = -1;
-  try {
-    fatal_error(kErrorNotPcx);
-  } catch (const ExitCalled& e) {
-    status = e.status;
-  }
-  program_set_exit_hook(nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "[QUORVEL ENGINE ERROR]:\nThis is not a pcx file.\n");
-  EXPECT_EQ(status, 1);
+  const ProgramOutcome outcome = run_until_exit([] { fatal_error(kErrorNotPcx); });
+  EXPECT_EQ(outcome.output, "[QUORVEL ENGINE ERROR]:\nThis is not a pcx file.\n");
+  EXPECT_EQ(outcome.status, 1);
 }
 
 }  // namespace

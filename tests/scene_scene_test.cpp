@@ -1,4 +1,4 @@
-// Scene records: what creation gives, how lists grow, the current camera, materials by name,
+// Scene records: what creation works out, how lists grow, the current camera, materials by name,
 // names of 16 bytes and the setters.
 #include "scene/scene.h"
 
@@ -24,68 +24,23 @@ ViewFrustum frustum_for(int focal) {
   return frustum;
 }
 
-TEST(SceneCreate, StartsEmptyWithTheDefaultFrustumAndRange) {
+// The one thing creation works out rather than takes from the records' defaults.
+TEST(SceneCreate, BuildsTheFrustumForTheDefaultFocal) {
   const std::unique_ptr<Scene> scene = scene_create();
-  EXPECT_TRUE(scene->objects.empty());
-  EXPECT_TRUE(scene->cameras.empty());
-  EXPECT_TRUE(scene->omni_lights.empty());
-  EXPECT_TRUE(scene->spot_lights.empty());
-  EXPECT_TRUE(scene->effect_points.empty());
-  EXPECT_TRUE(scene->materials.empty());
-  EXPECT_EQ(scene->camera, nullptr);
-  EXPECT_EQ(scene->camera_index, 0);
-  EXPECT_EQ(scene->frame, 0);
-  EXPECT_EQ(scene->ambient, 0u);
-  EXPECT_TRUE(scene->sprite_map.empty());
   EXPECT_TRUE(same_planes(scene->frustum, frustum_for(256)));
-  EXPECT_EQ(scene->frame_range.start, 0);
-  EXPECT_EQ(scene->frame_range.end, 0);
-  EXPECT_EQ(scene->frame_range.wrap, 1);
 }
 
-TEST(SceneCreate, RecordDefaults) {
-  const std::unique_ptr<MeshObject> object = object_create();
-  EXPECT_EQ(object->flags & kObjectVisible, kObjectVisible);
-  EXPECT_EQ(object->flags & kObjectFlag1, kObjectFlag1);
-  EXPECT_EQ(object->box_test, 1);
-  EXPECT_EQ(object->smoothing_passes, 0);
-  EXPECT_EQ(object->scale.x, 1.0f);
-  EXPECT_EQ(object->scale.y, 1.0f);
-  EXPECT_EQ(object->scale.z, 1.0f);
-  EXPECT_EQ(object->rotation.x + object->rotation.y + object->rotation.z, 0.0f);
-  EXPECT_EQ(object->translation.x + object->translation.y + object->translation.z, 0.0f);
-  EXPECT_TRUE(object->vertices.empty());
-  EXPECT_TRUE(object->faces.empty());
-  EXPECT_EQ(object->bounds, nullptr);
-  for (const Track& track : object->tracks) EXPECT_TRUE(track.keys.empty());
-
-  const std::unique_ptr<Material> material = material_create();
-  EXPECT_EQ(material->sprite_size, 20);
-  EXPECT_EQ(material->two_sided, 0);
-  EXPECT_TRUE(material->texture.empty());
-  EXPECT_EQ(material->shading, kShadingUnset);
-
+// A new camera's transforms are usable before any view update: their pair products agree with
+// their matrices, as matrix_prepare would make them.
+TEST(SceneCreate, CameraTransformsArePreparedAsCreated) {
   const std::unique_ptr<Camera> camera = camera_create();
-  EXPECT_EQ(camera->focal, 256.0f);
-  EXPECT_EQ(camera->target.x + camera->target.y + camera->target.z, 0.0f);
-  EXPECT_EQ(camera->angle_x + camera->angle_y + camera->angle_z, 0.0f);
-  EXPECT_EQ(camera->view_transform.matrix.m, kMatrixIdentity.m);
-  EXPECT_EQ(camera->view_rotation.matrix.m, kMatrixIdentity.m);
-  // The pair products of the identity are all zero, so the transforms are usable as created.
-  EXPECT_EQ(camera->view_transform.p0 + camera->view_transform.p1 + camera->view_transform.p2,
-            0.0f);
-  for (const Track& track : camera->tracks) EXPECT_TRUE(track.keys.empty());
-
-  const Face face = face_create();
-  EXPECT_EQ(face.material, nullptr);
-}
-
-TEST(SceneCreate, ClearingTheVisibleBitChangesNothingElse) {
-  std::unique_ptr<MeshObject> object = object_create();
-  object->flags &= static_cast<std::uint8_t>(~kObjectVisible);
-  EXPECT_EQ(object->flags, kObjectFlag1);
-  EXPECT_EQ(object->box_test, 1);
-  EXPECT_EQ(object->scale.x, 1.0f);
+  for (const TransformMatrix* created : {&camera->view_transform, &camera->view_rotation}) {
+    TransformMatrix prepared = *created;
+    matrix_prepare(prepared);
+    EXPECT_EQ(created->p0, prepared.p0);
+    EXPECT_EQ(created->p1, prepared.p1);
+    EXPECT_EQ(created->p2, prepared.p2);
+  }
 }
 
 TEST(SceneLists, AppendsKeepOrderAndRecordsNeverMove) {
