@@ -3,9 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/open_failure.h"
+
 namespace {
 // Process-wide by nature: there is one process to end.
 ExitHook g_exit_hook = nullptr;
+
+void print_banner(const char* message) {
+  std::fputs("[QUORVEL ENGINE ERROR]:\n", stdout);
+  std::fputs(message, stdout);
+}
+
 }  // namespace
 
 const char* fatal_message(int code) {
@@ -25,8 +33,13 @@ const char* fatal_message(int code) {
 void fatal_error(int code) { fatal_error_text(fatal_message(code)); }
 
 void fatal_error_text(const char* message) {
-  std::fputs("[QUORVEL ENGINE ERROR]:\n", stdout);
-  std::fputs(message, stdout);
+  print_banner(message);
+  program_exit(1);
+}
+
+void fatal_error_open(const char* file_name, int error_number) {
+  print_banner(fatal_message(kErrorOpenFile));
+  open_failure_explain(file_name, error_number);
   program_exit(1);
 }
 

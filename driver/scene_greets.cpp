@@ -47,6 +47,7 @@ void greets_move_spheres(RayScene& scene, double t) {
 void scene_greets_begin(Demo& demo) {
   RayScene& scene = demo.ray_b;
   scene.sphere_count = 0;
+  static_assert(kGreetsSphereColours.size() <= static_cast<std::size_t>(kRaySpheres));
   for (const Pixel32 colour : kGreetsSphereColours) {
     raytrace_add_sphere(scene, 0.0, 0.0, 0.0, kGreetsRadius, colour, kSphereKind);
   }

@@ -63,6 +63,7 @@ DIMSK_VECTOR_CLONES void intro_dissolve(FrameBuffer& frame, std::span<const Pixe
 void scene_intro_build(Demo& demo) {
   RayScene& scene = demo.ray_a;
   scene.sphere_count = 0;
+  static_assert(kIntroSpheres.size() <= static_cast<std::size_t>(kRaySpheres));
   for (const IntroSphere& s : kIntroSpheres) {
     raytrace_add_sphere(scene, s.x, s.y, s.z, s.radius, s.colour, kSphereKind);
   }

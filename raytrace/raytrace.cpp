@@ -165,19 +165,18 @@ std::uint32_t ray_fan_spheres(const RaySphereCones& cones, RayVector first, RayV
   return spheres;
 }
 
-RaySphere& raytrace_add_sphere(RayScene& scene, double x, double y, double z, double radius,
+RaySphere* raytrace_add_sphere(RayScene& scene, double x, double y, double z, double radius,
                                Pixel32 colour, std::int32_t kind) {
-  // The scenes are fixed, so an eleventh sphere is a programming error: stop rather than write
-  // past the slots.
   const std::int32_t slot = scene.sphere_count;
-  RaySphere& sphere = scene.spheres.at(static_cast<std::size_t>(slot));
+  if (slot < 0 || slot >= kRaySpheres) return nullptr;
+  RaySphere& sphere = scene.spheres[static_cast<std::size_t>(slot)];
   ++scene.sphere_count;
   sphere.id = slot;
   sphere.centre = {x, y, z};
   sphere.radius = radius;
   sphere.colour = colour;
   sphere.kind = kind;
-  return sphere;
+  return &sphere;
 }
 
 void raytrace_setup_camera(RayCamera& camera) {

@@ -56,8 +56,9 @@ struct RaySample {
   std::int32_t id = kRayMiss;
 };
 
-// Takes the next free slot and returns it; adding to a full scene throws std::out_of_range.
-RaySphere& raytrace_add_sphere(RayScene& scene, double x, double y, double z, double radius,
+// Takes the next free slot and returns it; a full scene takes nothing and gives null (the scenes
+// are fixed tables, and each checks that it fits when it is compiled).
+RaySphere* raytrace_add_sphere(RayScene& scene, double x, double y, double z, double radius,
                                Pixel32 colour, std::int32_t kind);
 
 // Derives right, up and forward from eye and target.

@@ -14,7 +14,6 @@
 #include "core/bytes.h"
 #include "core/fatal.h"
 #include "core/input_file.h"
-#include "core/open_failure.h"
 #include "core/truncate.h"
 #include "scene/keyframe.h"
 #include "scene/mesh.h"
@@ -541,13 +540,7 @@ void scene_load_from_library(Scene& scene, const char* member_name, DataLibrary&
 
 void scene_load_from_file(Scene& scene, const char* path) {
   const std::unique_ptr<std::FILE, FileClose> file(input_file_open(path));
-  if (!file) {
-    const int error_number = errno;
-    std::fputs("[QUORVEL ENGINE ERROR]:\n", stdout);
-    std::fputs(fatal_message(kErrorOpenFile), stdout);
-    open_failure_explain(path, error_number);
-    program_exit(1);
-  }
+  if (!file) fatal_error_open(path, errno);
   const long size = stream_size(file.get());
   ChunkReader r{file.get(), scene, path, 0, size, 0};
   seek(r, 0);

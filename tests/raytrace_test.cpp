@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <random>
-#include <stdexcept>
 
 namespace {
 
@@ -109,11 +108,12 @@ TEST(RaytraceCamera, BasisIsOrthonormalAndUprightForRandomViews) {
 
 TEST(RaytraceScene, AddSphereFillsSlotsInOrder) {
   RayScene scene;
-  RaySphere& first = raytrace_add_sphere(scene, 1.0, 2.0, 3.0, 4.0, kRed, 0);
-  RaySphere& second = raytrace_add_sphere(scene, -5.0, 6.0, -7.0, 8.0, kBlue, 3);
+  const RaySphere* first = raytrace_add_sphere(scene, 1.0, 2.0, 3.0, 4.0, kRed, 0);
+  const RaySphere* second_slot = raytrace_add_sphere(scene, -5.0, 6.0, -7.0, 8.0, kBlue, 3);
   EXPECT_EQ(scene.sphere_count, 2);
-  EXPECT_EQ(&first, &scene.spheres[0]);
-  EXPECT_EQ(&second, &scene.spheres[1]);
+  EXPECT_EQ(first, &scene.spheres[0]);
+  ASSERT_EQ(second_slot, &scene.spheres[1]);
+  const RaySphere& second = *second_slot;
   EXPECT_EQ(second.id, 1);
   EXPECT_EQ(second.kind, 3);
   EXPECT_EQ(second.colour, kBlue);
@@ -121,8 +121,10 @@ TEST(RaytraceScene, AddSphereFillsSlotsInOrder) {
   EXPECT_EQ(second.centre.x, -5.0);
   EXPECT_EQ(second.centre.z, -7.0);
   for (int i = 2; i < kRaySpheres; ++i) raytrace_add_sphere(scene, 0.0, 0.0, 0.0, 1.0, kRed, 0);
-  EXPECT_THROW(raytrace_add_sphere(scene, 0.0, 0.0, 0.0, 1.0, kRed, 0), std::out_of_range);
+  // A full scene takes nothing: the count stays and the last slot keeps its sphere.
+  EXPECT_EQ(raytrace_add_sphere(scene, 9.0, 9.0, 9.0, 9.0, kBlue, 5), nullptr);
   EXPECT_EQ(scene.sphere_count, kRaySpheres);
+  EXPECT_EQ(scene.spheres[kRaySpheres - 1].radius, 1.0);
 }
 
 TEST(RaytraceRender, SceneWithoutSpheresLeavesTheFrame) {
