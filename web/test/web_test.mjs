@@ -97,6 +97,11 @@ async function checkFrames(browser, url) {
   const page = await openPage(browser, url + 'index.html?at=' + moments.map((m) => m.at).join(','));
   await waitFor(page, () => ['ended', 'failed'].includes(window.dimskPage.status), 300);
   check(await page.evaluate(() => window.dimskPage.status) === 'ended', 'offline frames composed');
+  const endLine = (await page.evaluate(() => window.dimskPage.lines))
+      .find((l) => l.startsWith('fps::'));
+  check(/^fps::\d+\.\d\d$/.test(endLine || '') &&
+          (await page.locator('#log').innerText()).includes(endLine),
+        'the fps::N line of the end is on the page', endLine || 'none');
   for (const { scene, at } of moments) {
     const base64 = await page.evaluate((t) => window.dimskPage.offlineFrameBase64(t), at);
     const web = Buffer.from(base64 || '', 'base64');
@@ -206,6 +211,14 @@ async function checkLive(browser, url) {
           'the download is an uncompressed 24-bit TGA of 640 x 400', `${tga.length} bytes`);
   }
   if (screenshotPath) await page.screenshot({ path: screenshotPath });
+  await page.click('#fullscreen');
+  await waitFor(page, () => document.fullscreenElement?.id === 'stage', 10).catch(() => {});
+  const full = await page.evaluate(() => document.fullscreenElement?.id || 'none');
+  await page.keyboard.press('F11');
+  await waitFor(page, () => document.fullscreenElement === null, 10).catch(() => {});
+  const after = await page.evaluate(() => document.fullscreenElement?.id || 'none');
+  check(full === 'stage' && after === 'none', 'the Fullscreen button fills the screen, F11 leaves',
+        `${full}, then ${after}`);
   await waitFor(page, () => window.dimskPage.scene >= 2, 150);
   // Scene 1 runs while the order is below 6: its last frame is the one whose clock read order 6.
   const starts = await page.evaluate(() => window.dimskPage.sceneStarts);
