@@ -2,8 +2,12 @@
 
 #include <cmath>
 
+#include "core/vector_clones.h"
+
 // Each formula is evaluated in double and rounded to float where its result is kept, as the
 // floating-point unit the light model was tuned on does with its wider registers.
+// The three routines are built for AVX2 beside the baseline, the light model inlined into each;
+// the AVX2 target has no fused multiply-add, so both give the same colours.
 
 namespace {
 
@@ -111,8 +115,10 @@ Vec4 face_centre(const Face& face) {
           0.0f};
 }
 
-// The face routines add the ambient once, after the lights: each channel min(255, sum).
-void light_face(const Scene& scene, Face& face, const Channels* fixed_colour) {
+// The face routines add the ambient once, after the lights: each channel min(255, sum). Inlined
+// into both, so that each clone of theirs carries it.
+[[gnu::always_inline]] inline void light_face(const Scene& scene, Face& face,
+                                              const Channels* fixed_colour) {
   const Channels lights =
       accumulate_lights(scene, face.view_normal, face_centre(face), {0, 0, 0}, fixed_colour);
   const Channels ambient = channels_of(scene.ambient);
@@ -136,15 +142,17 @@ float omni_factor(const OmniLight& light, const Vec4& normal, const Vec4& point)
   return omni_light_factor(light, normal, point);
 }
 
-void light_vertex(const Scene& scene, Vertex& vertex) {
+DIMSK_VECTOR_CLONES void light_vertex(const Scene& scene, Vertex& vertex) {
   const Channels lit = accumulate_lights(scene, vertex.view_normal, vertex.view_position,
                                          channels_of(scene.ambient), nullptr);
   vertex.lit_colour = with_channels(vertex.lit_colour, lit);
 }
 
-void light_face_material(const Scene& scene, Face& face) {
+DIMSK_VECTOR_CLONES void light_face_material(const Scene& scene, Face& face) {
   const Channels material = channels_of(face.material->colour);
   light_face(scene, face, &material);
 }
 
-void light_face_lights(const Scene& scene, Face& face) { light_face(scene, face, nullptr); }
+DIMSK_VECTOR_CLONES void light_face_lights(const Scene& scene, Face& face) {
+  light_face(scene, face, nullptr);
+}
