@@ -23,18 +23,24 @@ void plain_to_rgb(const Pixel32* __restrict in, std::uint8_t* __restrict out, st
 }
 
 #if DIMSK_RGB_SHUFFLE
-// Four pixels at a time, one byte shuffle each: red, green, blue of each pixel to twelve bytes.
-// Every store writes sixteen bytes and the next one overwrites the last four, so the loop stops
-// while a whole store still fits; the plain loop does the last few pixels. Returns where it
-// stopped.
+// Sixteen pixels at a time: a byte shuffle takes each four to twelve bytes of red, green, blue
+// (and four zeros), and shifts join the four pieces into three whole 16-byte stores. Returns how
+// many pixels it did; the plain loop does the rest.
 __attribute__((target("ssse3"))) std::size_t shuffle_to_rgb(const Pixel32* in,
                                                             std::uint8_t* out,
                                                             std::size_t count) {
   const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
   std::size_t i = 0;
-  for (; i + 6 <= count; i += 4) {
-    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * i), _mm_shuffle_epi8(pixels, order));
+  for (; i + 16 <= count; i += 16) {
+    const auto* from = reinterpret_cast<const __m128i*>(in + i);
+    const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(from), order);
+    const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(from + 1), order);
+    const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(from + 2), order);
+    const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(from + 3), order);
+    auto* to = reinterpret_cast<__m128i*>(out + 3 * i);
+    _mm_storeu_si128(to, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+    _mm_storeu_si128(to + 1, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+    _mm_storeu_si128(to + 2, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
   }
   return i;
 }
