@@ -45,7 +45,7 @@ TEST(FuzzRegression, EveryKeptInputRunsToItsEnd) {
     SCOPED_TRACE(k.target + " " + k.file);
     listed.insert(k.file);
     EXPECT_GT(k.what.size(), 10u) << "says what it broke";
-    const fs::path program = fs::path(DIMSK_REPLAY_DIR) / ("replay-" + k.target);
+    const fs::path program = fs::path(DIMSK_REPLAY_DIR) / (DIMSK_REPLAY_PREFIX + k.target);
     ASSERT_TRUE(fs::exists(program));
     ASSERT_TRUE(fs::exists(kInputs / k.file));
     const std::string command = "timeout -s KILL 300 '" + program.string() + "' '" +
