@@ -205,13 +205,16 @@ void scan_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
   if (ceil_to_int(top->y) >= ceil_to_int(bottom->y)) return;
   // Depths past the bound are all equally far (or near); the slopes follow the bounded depths, so
   // a triangle from near to very far still grows farther across its whole extent.
-  std::array<ScreenVertex, 3> bounded{};
+  std::array<ScreenVertex, 3> bounded;  // filled only when a depth is past the bound
+  const auto within = [](const ScreenVertex* v) { return std::abs(v->z) <= kDepthLimit; };
   if constexpr (kWhat.depth) {
-    bounded = {*top, *middle, *bottom};
-    for (ScreenVertex& v : bounded) v.z = std::min(std::max(v.z, -kDepthLimit), kDepthLimit);
-    top = &bounded[0];
-    middle = &bounded[1];
-    bottom = &bounded[2];
+    if (!within(top) || !within(middle) || !within(bottom)) {
+      bounded = {*top, *middle, *bottom};
+      for (ScreenVertex& v : bounded) v.z = std::min(std::max(v.z, -kDepthLimit), kDepthLimit);
+      top = &bounded[0];
+      middle = &bounded[1];
+      bottom = &bounded[2];
+    }
   }
 
   const float top_prestep = std::ceil(top->y) - top->y;
