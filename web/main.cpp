@@ -86,8 +86,7 @@ struct Offline {
 };
 
 std::uint64_t frame_first_sample(const Offline& o, std::int64_t k) {
-  return static_cast<std::uint64_t>(k) * static_cast<std::uint64_t>(o.rate) /
-         static_cast<std::uint64_t>(o.options.fps);
+  return ::frame_first_sample(k, o.rate, o.options.fps);
 }
 
 // After present_frame, as dimsk-capture does: the picture on the display, then 1/fps of music.

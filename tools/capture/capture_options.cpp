@@ -71,6 +71,11 @@ std::int64_t frame_shown_at(const MusicTime& at, int fps) {
   return at.microseconds * fps / kMicrosPerSecond;
 }
 
+std::uint64_t frame_first_sample(std::int64_t k, int rate, int fps) {
+  return static_cast<std::uint64_t>(k) * static_cast<std::uint64_t>(rate) /
+         static_cast<std::uint64_t>(fps);
+}
+
 std::optional<CaptureOptions> capture_options_parse(int argc, const char* const* argv,
                                                     std::string& error) {
   CaptureOptions options;

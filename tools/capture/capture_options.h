@@ -49,4 +49,8 @@ std::int64_t frame_nearest(const MusicTime& at, int fps);
 // Index of the frame on the display at music time `at` when frame k is composed at k / fps.
 std::int64_t frame_shown_at(const MusicTime& at, int fps);
 
+// The sound sample at which frame k begins: k / fps seconds at `rate` samples a second, rounded
+// down to a whole sample. Every host that composes offline steps the music by these.
+std::uint64_t frame_first_sample(std::int64_t k, int rate, int fps);
+
 extern const char* const kCaptureUsage;

@@ -56,8 +56,7 @@ struct Capture {
 
 // Frame k begins at this sound sample: k / fps seconds, rounded down to a whole sample.
 std::uint64_t frame_first_sample(const Capture& c, std::int64_t k) {
-  return static_cast<std::uint64_t>(k) * static_cast<std::uint64_t>(c.rate) /
-         static_cast<std::uint64_t>(c.options.fps);
+  return ::frame_first_sample(k, c.rate, c.options.fps);
 }
 
 double frame_seconds(const Capture& c, std::int64_t k) {
