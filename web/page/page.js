@@ -116,14 +116,35 @@
     Object.assign(audio, { context, node, analyser });
     page.audio.state = context.state;
   }
+  // Without a sound output the music still keeps time: a timer consumes the mix in real time and
+  // throws it away, as the native demo plays silently when it has no output.
+  function audioSilent() {
+    audio.silent = true;
+    page.audio.state = 'silent';
+    let started = null;
+    setInterval(() => {
+      if (page.status !== 'running') return;
+      if (started === null) {
+        if (Module._dimsk_web_mixed() === 0) audioFeed();
+        if (Module._dimsk_web_mixed() === 0) return;  // not playing yet
+        started = performance.now();
+      }
+      const due = Math.floor((performance.now() - started) / 1000 * 44100);
+      audio.played = Math.min(due, Module._dimsk_web_mixed());
+      page.audio.played = audio.played;
+      Module._dimsk_web_played(audio.played, 0);
+      audioFeed();
+    }, 10);
+  }
   function audioFeed() {
-    if (!audio.node) return;
+    if (!audio.node && !audio.silent) return;
     let mixed = Module._dimsk_web_mixed();
     while (mixed - audio.played < kAhead) {
       const at = Module._dimsk_web_mix(kChunk) >> 1;
       const now = Module._dimsk_web_mixed();
       if (now === mixed) break;  // the music is not playing: nothing to post
       mixed = now;
+      if (!audio.node) continue;
       const chunk = Module.HEAP16.slice(at, at + 2 * kChunk);
       audio.node.port.postMessage(chunk, [chunk.buffer]);
     }
@@ -292,7 +313,8 @@
       try {
         await audioOpen();
       } catch (error) {
-        say('no sound: ' + error.message, 'err');
+        say('no sound output (' + error.message + '); playing silently', 'err');
+        audioSilent();
       }
       setStatus('playing');
       canvas.focus();

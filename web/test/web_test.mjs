@@ -4,6 +4,7 @@
 //            all the sound) the same as the native --digest;
 //   bench    the whole presentation composed offline in the browser and natively: frames a second;
 //   damaged  a damaged data library: the native failure lines on the page, the demo stopped;
+//   silent   no sound output: the demo plays on silently in real time;
 //   live     real time after the start button: sound on the output, the music clock following
 //            the samples played, scene 1 ending where the timeline says, keys, the frame rate.
 // node web_test.mjs BUILD_DIR [--screenshot FILE] [--only NAME,...]
@@ -172,6 +173,30 @@ async function checkDamaged(browser) {
   server.close();
 }
 
+// A browser without a sound output: the demo plays on silently, its clock in real time.
+async function checkSilent(browser, url) {
+  const context = await browser.newContext();
+  await context.addInitScript(() => {
+    window.AudioContext = function NoOutput() { throw new Error('no audio device'); };
+  });
+  const page = await context.newPage();
+  await page.goto(url + 'index.html');
+  await waitFor(page, () => window.dimskPage.status === 'ready', 60);
+  await page.click('#start');
+  await waitFor(page, () => window.dimskPage.frames > 0, 30);
+  const start = performance.now();
+  const before = await page.evaluate(() => window.dimskPage.seconds);
+  await page.waitForTimeout(3000);
+  const after = await page.evaluate(() => window.dimskPage.seconds);
+  const wall = (performance.now() - start) / 1000;
+  const lines = await page.evaluate(() => window.dimskPage.lines);
+  check(lines.some((l) => l.includes('playing silently')) && after - before > 0.8 * wall - 0.3 &&
+          after - before < wall + 0.3,
+        'without a sound output the music clock runs in real time',
+        `${(after - before).toFixed(2)} s of music in ${wall.toFixed(2)} s`);
+  await context.close();
+}
+
 // Real time: music order 6 ends scene 1, a minute into the music.
 async function checkLive(browser, url) {
   const page = await openPage(browser, url + 'index.html');
@@ -259,6 +284,7 @@ try {
   if (run('frames')) await checkFrames(browser, server.url);
   if (run('bench')) await checkDigestAndBench(browser, server.url);
   if (run('damaged')) await checkDamaged(browser);
+  if (run('silent')) await checkSilent(browser, server.url);
   if (run('live')) await checkLive(browser, server.url);
 } finally {
   await browser.close();
