@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/temp_file.h"
+#include "tests/x_session.h"
 
 namespace {
 
@@ -34,11 +35,12 @@ TEST(DemoInAWindow, TwoScreenshotsThenNineEscapesEndThePresentationTwice) {
   // music's own end (status 124 from timeout). The second run in the same folder numbers its
   // screenshots on from the first run's.
   std::ofstream(dir / "session.sh")
+      << kFindWindowShell
       << "for run in 1 2; do\n"
       << "SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 timeout 90 '"
       << DIMSK_DEMO_BIN << "' </dev/null >out$run.txt 2>err$run.txt &\n"
       << "demo=$!\n"
-      << "window=$(timeout 60 xdotool search --sync --pid $demo --name . | head -n 1)\n"
+      << "window=$(find_window $demo .)\n"
       << "[ -n \"$window\" ] || echo none >no-window\n"
       << "timeout 20 xdotool windowfocus --sync $window\n"
       << "sleep 0.5\n"

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/temp_file.h"
+#include "tests/x_session.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ TEST(DemoForAViewer, StartsAtASceneThenPausesResizesAndGoesFullscreen) {
   // Each step waits a little for the window manager and the demo to follow. The sound goes to
   // SDL's disk output, so whether the device plays can be seen from the file's size.
   std::ofstream(dir / "session.sh")
+      << kFindWindowShell
       << "openbox --sm-disable >openbox.txt 2>&1 &\n"
       << "sleep 1\n"
       << "shot() { import -window $window $1.png && convert $1.png -depth 8 rgb:$1.rgb; }\n"
@@ -70,7 +72,7 @@ TEST(DemoForAViewer, StartsAtASceneThenPausesResizesAndGoesFullscreen) {
       << "ASAN_OPTIONS=detect_leaks=0 timeout 90 '" << DIMSK_DEMO_BIN
       << "' --scene 6 --scale 2 </dev/null >out.txt 2>err.txt &\n"
       << "demo=$!\n"
-      << "window=$(timeout 60 xdotool search --sync --pid $demo --name dimsk | head -n 1)\n"
+      << "window=$(find_window $demo dimsk)\n"
       << "[ -n \"$window\" ] || { echo none >no-window; kill $demo; exit 0; }\n"
       << "timeout 20 xdotool windowfocus --sync $window\n"
       << "sleep 1\n"
