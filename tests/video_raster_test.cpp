@@ -490,7 +490,8 @@ TEST(Raster, VerticesOutsideTheFrameNeverWriteOutsideTheBuffers) {
 // Every filler against the plain scan conversion, over many triangles drawn one after another
 // into the same buffers (so the depth tests meet earlier depths): big and tiny ones, vertices on
 // pixel centres and half pixels, flat tops and bottoms, slivers, middle vertices on the long edge,
-// depths and texture coordinates of either sign, and vertices far outside the frame. Every pixel
+// depths and texture coordinates of either sign, depths past the 16.16 range, and vertices far
+// outside the frame. Every pixel
 // and every depth must be the same.
 TEST(Raster, FillersDrawWhatThePlainScanConversionDraws) {
   std::mt19937 random(2024);
@@ -516,7 +517,8 @@ TEST(Raster, FillersDrawWhatThePlainScanConversionDraws) {
       v.x = tiny ? cx + coordinate(size) : coordinate(kFrameWidth);
       v.y = tiny ? cy + coordinate(size) : coordinate(kFrameHeight);
       if (!tiny || unit(random) < 0.2f) v.x = std::clamp(v.x, -300.0f, 940.0f);
-      v.z = unit(random) * 3000.0f - 100.0f;
+      // Now and then far past the depths 16.16 holds.
+      v.z = unit(random) * (kind(random) == 0 ? 90000.0f : 3000.0f) - 100.0f;
       v.u = unit(random) * 1200.0f - 600.0f;
       v.v = unit(random) * 1200.0f - 600.0f;
     }
