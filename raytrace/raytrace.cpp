@@ -142,19 +142,19 @@ RaySphereCones ray_sphere_cones(const RayScene& scene) {
   return cones;
 }
 
-// The fan lies within angle a of its middle direction m, where cos a is the smaller cosine from
-// m to its two ends. A sphere's line test can pass for a ray only where the angle between the
+// A ray m + v of the fan makes with m an angle a whose sine is |m x v| / (|m| |m + v|), at most
+// reach / (|m| - reach). A sphere's line test can pass for a ray only where the angle between the
 // ray's line and the sphere's centre is below the sphere's half-angle b, so the fan may meet the
 // sphere only where the angle between m's line and the centre is below a + b; the line, not the
 // ray, so the cosine is taken without its sign (a sphere behind the eye counts).
-std::uint32_t ray_fan_spheres(const RaySphereCones& cones, RayVector first, RayVector last) {
-  // Scaled by reciprocals: the cone margin is many orders above these roundings.
-  const RayVector a = first * (1.0 / std::sqrt(dot(first, first)));
-  const RayVector b = last * (1.0 / std::sqrt(dot(last, last)));
-  const RayVector middle = a + b;  // the middle direction, of length 1 / to_unit
-  const double to_unit = 1.0 / std::sqrt(dot(middle, middle));
-  const double cos_fan = std::min(dot(middle, a), dot(middle, b)) * to_unit;
-  const double sin_fan = std::sqrt(std::max(0.0, 1.0 - cos_fan * cos_fan));
+std::uint32_t ray_fan_spheres(const RaySphereCones& cones, RayVector middle, double reach) {
+  const double length = std::sqrt(dot(middle, middle));
+  const std::uint32_t every = cones.count == 0 ? 0u : ~0u >> (32 - cones.count);
+  if (!(reach < 0.5 * length)) return every;  // too wide a fan to be worth a bound
+  const double sin_fan = reach / (length - reach);
+  const double cos_fan = std::sqrt(1.0 - sin_fan * sin_fan);
+  // Scaled by a reciprocal: the cone margin is many orders above that rounding.
+  const double to_unit = 1.0 / length;
   std::uint32_t spheres = cones.always;
   for (std::int32_t i = 0; i < cones.count; ++i) {
     const double cos_centre = std::abs(middle.x * cones.axis_x[i] + middle.y * cones.axis_y[i] +
@@ -162,7 +162,7 @@ std::uint32_t ray_fan_spheres(const RaySphereCones& cones, RayVector first, RayV
     const double cos_reach = cos_fan * cones.cos_half[i] - sin_fan * cones.sin_half[i];
     if (!(cos_centre < cos_reach - kConeMargin)) spheres |= 1u << i;
   }
-  return spheres;
+  return spheres & every;
 }
 
 RaySphere* raytrace_add_sphere(RayScene& scene, double x, double y, double z, double radius,

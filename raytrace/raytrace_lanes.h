@@ -28,11 +28,13 @@ void row_cast(const RayScene& scene, const RaySphereCones& cones, RayVector star
   constexpr int kFan = 32;
   static_assert(kFan % kWidth == 0);
   std::uint32_t fan_spheres = 0;
+  const double step_length = std::sqrt(step.x * step.x + step.y * step.y + step.z * step.z);
   for (int i = 0; i < kPadded; i += kWidth) {
     if (i % kFan == 0) {
       const int last = std::min(i + kFan, kPadded) - 1;
-      fan_spheres = ray_fan_spheres(cones, {across_x[i], across_y[i], across_z[i]},
-                                    {across_x[last], across_y[last], across_z[last]});
+      const int middle = (i + last) / 2;
+      fan_spheres = ray_fan_spheres(cones, {across_x[middle], across_y[middle], across_z[middle]},
+                                    (last - middle) * step_length);
     }
     if (fan_spheres == 0) {  // a fan that meets no sphere: all misses, nothing to normalise
       for (int lane = 0; lane < kWidth && i + lane < kRaySampleColumns; ++lane)

@@ -27,10 +27,10 @@ struct RaySphereCones {
 
 RaySphereCones ray_sphere_cones(const RayScene& scene);
 
-// Bit s set for every sphere that some ray of the fan from direction `first` to direction `last`
-// (any lengths; the rays between lie on the straight line joining them) may cross. A sphere left
-// out gives every ray of the fan a discriminant of at most 0 in the caster's own arithmetic.
-std::uint32_t ray_fan_spheres(const RaySphereCones& cones, RayVector first, RayVector last);
+// Bit s set for every sphere that some ray of a fan may cross, the fan's directions being
+// middle + v with |v| <= reach (any lengths). A sphere left out gives every ray of the fan a
+// discriminant of at most 0 in the caster's own arithmetic.
+std::uint32_t ray_fan_spheres(const RaySphereCones& cones, RayVector middle, double reach);
 
 // Casts the kRaySampleColumns samples of one row into `row`: the first along `start`, each next
 // one along its neighbour's direction plus `step` (never rebuilt from the row's start). The

@@ -6,6 +6,10 @@
 
 #include <wasm_simd128.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
 namespace {
 namespace simd128 {
 
