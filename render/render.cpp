@@ -377,9 +377,7 @@ void draw_crossing_face(RenderPass& pass, MeshObject& object, Face& face,
   }
 }
 
-void draw_face(RenderPass& pass, MeshObject& object, Face& face, const ObjectTransforms& t,
-               bool clipping) {
-  face.view_normal = transform_point(t.normal, face.normal);
+void draw_face(RenderPass& pass, MeshObject& object, Face& face, bool clipping) {
   if (!corners_valid(face, object.vertices.size())) return;
   const VertexScreen* const corners[3] = {&object.screen[static_cast<std::size_t>(face.index[0])],
                                           &object.screen[static_cast<std::size_t>(face.index[1])],
@@ -434,7 +432,11 @@ void draw_object(RenderPass& pass, const Camera& camera, MeshObject& object,
       prepare_screen(pass, object.vertices[i].view_position, clipping, object.screen[i]);
     }
   }
-  for (Face& face : object.faces) draw_face(pass, object, face, t, clipping);
+  // Face normals first, in a loop of their own whose iterations overlap; only the face's own
+  // lighting reads them.
+  const TransformMatrix normals = t.normal;
+  for (Face& face : object.faces) face.view_normal = transform_point(normals, face.normal);
+  for (Face& face : object.faces) draw_face(pass, object, face, clipping);
 }
 
 // Every vertex of every object whose first face has a sprite material, visible or not, at the
