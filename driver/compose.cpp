@@ -150,8 +150,7 @@ constexpr std::uint64_t blur_step(std::uint64_t left, std::uint64_t sum, std::ui
 // ends it, so a segment's values soon match what the exact chain gives; a pass over the segments in
 // order then recomputes each one from its true left neighbour until it meets those values.
 constexpr int kBlurSegments = 4;
-constexpr int kBlurSegmentLength = kFrameWidth / kBlurSegments;
-static_assert(kBlurSegments * kBlurSegmentLength == kFrameWidth);
+static_assert(kFrameWidth % kBlurSegments == 0, "segments of a whole row fit it exactly");
 
 struct BlurRow {
   std::array<std::uint64_t, kFrameWidth> sum, pull, out;
@@ -164,13 +163,30 @@ DIMSK_VECTOR_CLONES void depth_blur(FrameBuffer& frame, const DepthBuffer& depth
                                     std::span<const Pixel32> picture, std::int32_t near) {
   if (picture.size() < frame.size()) return;
   constexpr std::int32_t kMaxWeight = 255;
+  const auto blurs = [near](std::int32_t z) { return z > near && z != kDepthEmpty; };
   BlurRow b;
   for (int row = kFrameWidth; row < kFramePixels - kFrameWidth; row += kFrameWidth) {
-    // Everything but the left neighbour, for the whole row at once: a straight, vectorised pass.
+    // Only the stretch of the row from its first to its last blurred pixel changes; a row without
+    // one is passed over. Both ends are found by one vectorised pass over the depths.
+    int first = kFrameWidth, last = -1;
     for (int x = 0; x < kFrameWidth; ++x) {
+      const bool blurred = blurs(depth[row + x]);
+      first = std::min(first, blurred ? x : kFrameWidth);
+      last = std::max(last, blurred ? x : -1);
+    }
+    if (last < 0) continue;
+    // Four equal segments cover the stretch; where they reach past the row's end they start
+    // further left instead, over pixels the blur leaves as they are.
+    const int length = (last - first + kBlurSegments) / kBlurSegments;
+    const int start = std::min(first, kFrameWidth - kBlurSegments * length);
+    const int end = start + kBlurSegments * length;
+
+    // Everything but the left neighbour, for the whole stretch at once: a straight, vectorised
+    // pass.
+    for (int x = start; x < end; ++x) {
       const int i = row + x;
       const std::int32_t z = depth[i];
-      const bool blurred = z > near && z != kDepthEmpty;
+      const bool blurred = blurs(z);
       const auto w = static_cast<std::uint32_t>(blurred ? std::min(z - near, kMaxWeight) : 0);
       b.sum[x] = wide(frame[i + 1]) + wide(frame[i - kFrameWidth]) + wide(frame[i + kFrameWidth]);
       b.keep[x] = blurred ? 256 - w : 0;
@@ -180,32 +196,31 @@ DIMSK_VECTOR_CLONES void depth_blur(FrameBuffer& frame, const DepthBuffer& depth
                           : wide(frame[i]) << 8;
     }
 
+    // The pixel before the stretch is final: the previous row's last, or one the blur leaves.
     std::array<std::uint64_t, kBlurSegments> guess;
-    guess[0] = wide(frame[row - 1]);
-    for (int s = 1; s < kBlurSegments; ++s)
-      guess[s] = wide(frame[row + s * kBlurSegmentLength - 1]);
+    for (int s = 0; s < kBlurSegments; ++s) guess[s] = wide(frame[row + start + s * length - 1]);
     // Four named chains rather than an array of them, so that each stays in a register.
     static_assert(kBlurSegments == 4);
     std::uint64_t a = guess[0], c = guess[1], d = guess[2], e = guess[3];
-    for (int x = 0; x < kBlurSegmentLength; ++x) {
-      constexpr int L = kBlurSegmentLength;
+    const int l = length;
+    for (int x = start; x < start + l; ++x) {
       b.out[x] = a = blur_step(a, b.sum[x], b.keep[x], b.pull[x]);
-      b.out[x + L] = c = blur_step(c, b.sum[x + L], b.keep[x + L], b.pull[x + L]);
-      b.out[x + 2 * L] = d = blur_step(d, b.sum[x + 2 * L], b.keep[x + 2 * L], b.pull[x + 2 * L]);
-      b.out[x + 3 * L] = e = blur_step(e, b.sum[x + 3 * L], b.keep[x + 3 * L], b.pull[x + 3 * L]);
+      b.out[x + l] = c = blur_step(c, b.sum[x + l], b.keep[x + l], b.pull[x + l]);
+      b.out[x + 2 * l] = d = blur_step(d, b.sum[x + 2 * l], b.keep[x + 2 * l], b.pull[x + 2 * l]);
+      b.out[x + 3 * l] = e = blur_step(e, b.sum[x + 3 * l], b.keep[x + 3 * l], b.pull[x + 3 * l]);
     }
     for (int s = 1; s < kBlurSegments; ++s) {
-      const int first = s * kBlurSegmentLength;
-      std::uint64_t exact = b.out[first - 1];
+      const int from = start + s * length;
+      std::uint64_t exact = b.out[from - 1];
       if (exact == guess[s]) continue;
-      for (int x = first; x < first + kBlurSegmentLength; ++x) {
+      for (int x = from; x < from + length; ++x) {
         exact = blur_step(exact, b.sum[x], b.keep[x], b.pull[x]);
         if (exact == b.out[x]) break;
         b.out[x] = exact;
       }
     }
 
-    for (int x = 0; x < kFrameWidth; ++x)
+    for (int x = start; x < end; ++x)
       frame[row + x] = (frame[row + x] & 0xFF000000u) | narrow(b.out[x]);
   }
 }

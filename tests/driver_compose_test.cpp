@@ -258,11 +258,22 @@ TEST_F(ComposeFrame, BlurEqualsThePlainChainOnRandomFramesAndDepths) {
   std::vector<Pixel32> picture(kFramePixels);
   constexpr std::int32_t kDepths[] = {kDepthEmpty, kDepthEmpty - 1, INT32_MIN, -7, 0, 140, 141, 395,
                                       396, 100000};
-  for (int trial = 0; trial < 6; ++trial) {
+  for (int trial = 0; trial < 9; ++trial) {
     for (Pixel32& p : *frame) p = random();
     for (Pixel32& p : picture) p = random();
     if (trial == 0) {
       depth->fill(200);
+    } else if (trial >= 6) {
+      // A model on an empty ground: rectangles of any size, at the edges of the frame too.
+      depth->fill(kDepthEmpty);
+      for (int box = 0; box < 3 * (trial - 5); ++box) {
+        const int x0 = static_cast<int>(random() % kFrameWidth);
+        const int y0 = static_cast<int>(random() % kFrameHeight);
+        const int x1 = std::min(kFrameWidth, x0 + 1 + static_cast<int>(random() % 200));
+        const int y1 = std::min(kFrameHeight, y0 + 1 + static_cast<int>(random() % 100));
+        for (int y = y0; y < y1; ++y)
+          for (int x = x0; x < x1; ++x) (*depth)[y * kFrameWidth + x] = 141 + (x ^ y) % 300;
+      }
     } else if (trial == 1) {
       for (auto& z : *depth) z = 141 + static_cast<std::int32_t>(random() % 300);
     } else {
