@@ -163,18 +163,19 @@ DIMSK_VECTOR_CLONES void depth_blur(FrameBuffer& frame, const DepthBuffer& depth
                                     std::span<const Pixel32> picture, std::int32_t near) {
   if (picture.size() < frame.size()) return;
   constexpr std::int32_t kMaxWeight = 255;
-  const auto blurs = [near](std::int32_t z) { return z > near && z != kDepthEmpty; };
+  // Both tests evaluated, without a branch between them, so that the passes over a row vectorise.
+  const auto blurs = [near](std::int32_t z) { return (z > near) & (z != kDepthEmpty); };
   BlurRow b;
   for (int row = kFrameWidth; row < kFramePixels - kFrameWidth; row += kFrameWidth) {
     // Only the stretch of the row from its first to its last blurred pixel changes; a row without
-    // one is passed over. Both ends are found by one vectorised pass over the depths.
-    int first = kFrameWidth, last = -1;
-    for (int x = 0; x < kFrameWidth; ++x) {
-      const bool blurred = blurs(depth[row + x]);
-      first = std::min(first, blurred ? x : kFrameWidth);
-      last = std::max(last, blurred ? x : -1);
-    }
-    if (last < 0) continue;
+    // one is passed over. Whether there is one is a vectorised pass over the depths; its ends are
+    // then found from each side.
+    int blurred_pixels = 0;
+    for (int x = 0; x < kFrameWidth; ++x) blurred_pixels += blurs(depth[row + x]) ? 1 : 0;
+    if (blurred_pixels == 0) continue;
+    int first = 0, last = kFrameWidth - 1;
+    while (!blurs(depth[row + first])) ++first;
+    while (!blurs(depth[row + last])) --last;
     // Four equal segments cover the stretch; where they reach past the row's end they start
     // further left instead, over pixels the blur leaves as they are.
     const int length = (last - first + kBlurSegments) / kBlurSegments;
