@@ -1,7 +1,6 @@
 // The demo as a user runs it: in a window on an X server of its own (Xvfb), keys typed into it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -49,10 +48,8 @@ TEST(DemoInAWindow, TwoScreenshotsThenNineEscapesEndThePresentationTwice) {
       << "wait $demo\n"
       << "echo $? >status$run.txt\n"
       << "done\n";
-  // A server number of its own: two servers started at once with -a can both pick the same one.
-  const std::string server = std::to_string(200 + getpid() % 500);
-  const std::string command = "cd '" + dir.string() + "' && xvfb-run -n " + server +
-                              " -s '-screen 0 800x600x24' bash session.sh >xvfb.txt 2>&1";
+  const std::string command = "cd '" + dir.string() + "' && " + x_session_prefix(200, 800, 600) +
+                              "bash session.sh >xvfb.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << read_file_text(dir / "xvfb.txt");
   EXPECT_FALSE(fs::exists(dir / "no-window")) << "the window never showed";
 

@@ -1,7 +1,6 @@
 // What a viewer does with the demo's window, on an X server of its own (Xvfb) with a window
 // manager (openbox): start at a scene, pause and resume, resize, go fullscreen.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -92,11 +91,9 @@ TEST(DemoForAViewer, StartsAtASceneThenPausesResizesAndGoesFullscreen) {
       << "for i in 1 2 3 4; do xdotool key Escape; sleep 0.3; done\n"
       << "wait $demo\n"
       << "echo $? >status.txt\n";
-  const std::string server = std::to_string(1000 + getpid() % 500);
-  const std::string command = "cd '" + dir.string() + "' && xvfb-run -n " + server +
-                              " -s '-screen 0 " + std::to_string(kScreenWidth) + "x" +
-                              std::to_string(kScreenHeight) +
-                              "x24 -noreset' bash session.sh >xvfb.txt 2>&1";
+  const std::string command = "cd '" + dir.string() + "' && " +
+                              x_session_prefix(1000, kScreenWidth, kScreenHeight) +
+                              "bash session.sh >xvfb.txt 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << read_file_text(dir / "xvfb.txt");
   ASSERT_FALSE(fs::exists(dir / "no-window")) << "the window never showed";
   const std::string err = read_file_text(dir / "err.txt");

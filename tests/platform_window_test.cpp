@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "tests/x_session.h"
 #include "video/present.h"
 #include "video/vbe.h"
 
@@ -308,10 +309,7 @@ TEST(DisplayWindow, ShowsTheFrameUnderXvfb) {
   std::filesystem::create_directories(shots);
   const std::string log = (shots / "session.log").string();
   std::ostringstream command;
-  // A server number of its own: servers started at once with -a (other test runs on the same
-  // machine) can pick the same one, and the loser's clients find no X server. Without -noreset
-  // the server resets when its last client goes and refuses the next one for a moment.
-  command << "xvfb-run -n " << 700 + getpid() % 200 << " -s '-screen 0 " << kScreenWidth << "x" << kScreenHeight << "x24 -wr -noreset' env "
+  command << x_session_prefix(700, kScreenWidth, kScreenHeight, " -wr") << "env "
           << kShotsVariable << "=" << shots.string() << " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy"
           // The X and GL client libraries keep caches to the end of the process by design.
           << " ASAN_OPTIONS=detect_leaks=0 "
