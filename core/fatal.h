@@ -1,18 +1,20 @@
-// The engine's failure exits: the coded error routine of the loaders and the renderer, and the one
-// place through which every failure ends the program.
+// The engine's failures: the one record a failed reader or operation hands back, the routines
+// that print it, and the one place through which every failure ends the program.
 //
-// The error rule: a failure is told where its reason is known and decided where the program's
-// course is known.
-// - An operation or reader whose caller can carry on returns a result that says why it failed
-//   (a null, a status value, false with the reason written beside it) and ends nothing.
-// - The driver and the tools decide what to print and whether to end, and they end through
-//   program_exit, never exit(), so that a host (a test, a fuzz target) can take over.
-// - The failures the loaders and the renderer report in the program's own words (a file that is
-//   missing or damaged, a face without a material) are printed where they are found and end the
-//   program at once, through fatal_error, fatal_error_text, fatal_error_open or the reader's own
-//   line and program_exit(1). Those words, their streams and the statuses are what users see.
+// The error rule:
+// - A reader or an operation prints nothing about a failure and ends nothing. It returns a
+//   Failure that says why, in the words the program prints for it: the coded message of the
+//   error routine, its own text, or the line of a reader with its own words, and the file that
+//   would not open, where that is told too. A default Failure means it did not fail.
+// - The driver and the tools decide: they print a Failure with failure_print, or print it and end
+//   with failure_exit (exit_on_failure when they only go on after a success), and every end goes
+//   through program_exit, never exit(), so that a host (a test, a fuzz target) can take over.
+// - The words, their streams and their order, and the exit status are fixed by the Failure
+//   itself, so whoever prints it prints what users have always seen.
 // - A fixed table that cannot fit what it fills is refused when it is compiled, not when it runs.
 #pragma once
+
+#include <string>
 
 // Error codes, grouped by area: 0x1xx file access, 0x2xx scene files, 0x3xx drawing, 0x4xx PCX.
 enum FatalCode : int {
@@ -26,21 +28,64 @@ enum FatalCode : int {
   kErrorBitplanes = 1026,
 };
 
+// Where a failure's words go.
+enum class FailureRoute {
+  kNone,    // no failure
+  kEngine,  // standard output after "[QUORVEL ENGINE ERROR]:\n": the error routine's route
+  kOutput,  // standard output, as they are
+  kError,   // the error stream, as they are
+};
+
+// What is said about the file that would not open, on the error stream after the words.
+enum class FailureFile {
+  kNone,
+  kReason,  // open_failure_explain: its kind, or the reason and where to run the program
+  kKind,    // input_file_explain_kind: only what it is when it is no regular file
+};
+
+// Why a reader or an operation failed. Returned, never thrown; the default one is a success.
+struct [[nodiscard]] Failure {
+  FailureRoute route = FailureRoute::kNone;
+  int code = 0;           // the FatalCode whose message the words are; 0 for words of their own
+  std::string words;      // printed as they are, line ends included
+  FailureFile file = FailureFile::kNone;
+  std::string file_name;  // the file that would not open, when `file` says something about it
+  int error_number = 0;   // errno of that open (kReason)
+
+  explicit operator bool() const { return route != FailureRoute::kNone; }
+};
+
+// The error routine's failure for a code: its message after the banner.
+Failure failure_code(int code);
+// A failure with words of its own after the banner.
+Failure failure_text(std::string words);
+// kErrorOpenFile for a file that would not open, explained with its reason.
+Failure failure_open(const char* file_name, int error_number);
+// Words of a reader's own on standard output (kOutput) or the error stream (kError), without the
+// banner.
+Failure failure_line(FailureRoute route, std::string words);
+// The same failure, with the file that would not open explained after the words.
+Failure failure_explained(Failure failure, FailureFile file, const char* file_name,
+                          int error_number);
+
 // The message printed for a code ("Unkown error type.\n" for any code without one).
 const char* fatal_message(int code);
 
-// Prints "[QUORVEL ENGINE ERROR]:\n" and the code's message to standard output, then ends the
-// program with status 1.
+// Prints the failure: its words on their route, then what is said about its file. Nothing for a
+// success.
+void failure_print(const Failure& failure);
+
+// Prints the failure and ends the program with status 1.
+[[noreturn]] void failure_exit(const Failure& failure);
+
+// Returns after a success; ends the program as failure_exit after a failure.
+void exit_on_failure(const Failure& failure);
+
+// failure_exit(failure_code(code)).
 [[noreturn]] void fatal_error(int code);
 
-// Like fatal_error, for a failure that has its own text rather than a code; the text is printed
-// after the same banner.
+// failure_exit(failure_text(message)): for a failure that has its own text rather than a code.
 [[noreturn]] void fatal_error_text(const char* message);
-
-// fatal_error(kErrorOpenFile) for a file that would not open, with open_failure_explain's line
-// (the file, the reason error_number gives, where to run the program) on the error stream
-// before the end.
-[[noreturn]] void fatal_error_open(const char* file_name, int error_number);
 
 // Ends the program with the given status after a failure. Every failure route calls this rather
 // than exit(), so that a host which cannot let the process end (a fuzz target) can take over.

@@ -2,11 +2,13 @@
 
 #include <span>
 
+#include "core/fatal.h"
+
 #include "image/jpeg.h"
 #include "image/pcx.h"
 
 void pictures_allocate(Pictures& pictures, const char* library_file_name) {
-  library_open(pictures.library, library_file_name);
+  exit_on_failure(library_open(pictures.library, library_file_name));
   for (const PictureEntry& entry : kPictureTable) {
     const auto size = static_cast<std::size_t>(picture_entries(entry));
     if (entry.pixels) (pictures.*entry.pixels).assign(size, 0);
@@ -16,21 +18,26 @@ void pictures_allocate(Pictures& pictures, const char* library_file_name) {
   pictures.palette.fill(0);
 }
 
-void pictures_read(Pictures& pictures) {
-  for (const PictureEntry& entry : kPictureTable) {
-    switch (entry.kind) {
-      case PictureKind::kBuilt:
-      case PictureKind::kPlane: break;
-      case PictureKind::kJpeg:
-        library_read_jpeg(pictures.library, entry.member, pictures.*entry.pixels);
-        break;
-      case PictureKind::kPcx:
-        library_read_pcx(pictures.library, entry.member, pictures.*entry.pixels);
-        break;
-      case PictureKind::kIndexed:
-        library_read_pcx_indexed(pictures.library, entry.member, pictures.*entry.bytes,
-                                 pictures.palette);
-        break;
-    }
+namespace {
+
+Failure picture_read(Pictures& pictures, const PictureEntry& entry) {
+  switch (entry.kind) {
+    case PictureKind::kBuilt:
+    case PictureKind::kPlane: return {};
+    case PictureKind::kJpeg:
+      library_read_jpeg(pictures.library, entry.member, pictures.*entry.pixels);
+      return {};
+    case PictureKind::kPcx:
+      return library_read_pcx(pictures.library, entry.member, pictures.*entry.pixels);
+    case PictureKind::kIndexed:
+      return library_read_pcx_indexed(pictures.library, entry.member, pictures.*entry.bytes,
+                                      pictures.palette);
   }
+  return {};
+}
+
+}  // namespace
+
+void pictures_read(Pictures& pictures) {
+  for (const PictureEntry& entry : kPictureTable) exit_on_failure(picture_read(pictures, entry));
 }

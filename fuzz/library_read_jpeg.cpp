@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DataLibrary library;
   std::vector<Pixel32> picture(64 * 64);
   try {
-    library_open(library, file.path.c_str());
+    exit_on_failure(library_open(library, file.path.c_str()));
     library_read_jpeg(library, "p", picture);
   } catch (const FuzzProgramExit&) {
   }

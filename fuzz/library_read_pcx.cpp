@@ -14,19 +14,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              data, size);
   DataLibrary library;
   try {
-    library_open(library, file.path.c_str());
+    exit_on_failure(library_open(library, file.path.c_str()));
   } catch (const FuzzProgramExit&) {
     std::abort();  // the file was just written
   }
   std::vector<Pixel32> picture(160 * 100);
   try {
-    library_read_pcx(library, "p.pcx", picture);
+    exit_on_failure(library_read_pcx(library, "p.pcx", picture));
   } catch (const FuzzProgramExit&) {
   }
   std::vector<std::uint8_t> pixels(160 * 100);
   Palette palette{};
   try {
-    library_read_pcx_indexed(library, "p.pcx", pixels, palette);
+    exit_on_failure(library_read_pcx_indexed(library, "p.pcx", pixels, palette));
   } catch (const FuzzProgramExit&) {
   }
   return 0;

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Exactly the size it claims to be, so that the sanitizer sees any write past its end.
   std::vector<Pixel32> picture(128 * 128);
   try {
-    pcx_read(stream.get(), picture);
+    exit_on_failure(pcx_read(stream.get(), picture));
   } catch (const FuzzProgramExit&) {
   }
   return 0;

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> pixels(48 * 750);
   Palette palette{};
   try {
-    pcx_read_indexed(stream.get(), pixels, palette);
+    exit_on_failure(pcx_read_indexed(stream.get(), pixels, palette));
   } catch (const FuzzProgramExit&) {
   }
   return 0;

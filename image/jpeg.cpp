@@ -193,7 +193,7 @@ std::vector<std::uint8_t> jpeg_write_memory(int quality, std::span<const std::ui
 }
 
 void library_read_jpeg(DataLibrary& library, const char* name, PictureBuffer picture) {
-  library_find(library, name);
+  exit_on_failure(library_find(library, name));
   constexpr int kComponents = 3;
   std::vector<std::uint8_t> packed(picture.size() * kComponents, 0);
   int components = 0;

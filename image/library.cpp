@@ -9,19 +9,18 @@
 #include "core/bytes.h"
 #include "core/fatal.h"
 #include "core/input_file.h"
-#include "core/open_failure.h"
 
 namespace {
 
-[[noreturn]] void library_cannot_open(const DataLibrary& library, int error_number) {
-  std::printf("CANNOT open library : %s\n", library.file_name.c_str());
-  open_failure_explain(library.file_name.c_str(), error_number);
-  program_exit(1);
+Failure library_cannot_open(const DataLibrary& library, int error_number) {
+  return failure_explained(
+      failure_line(FailureRoute::kOutput, "CANNOT open library : " + library.file_name + "\n"),
+      FailureFile::kReason, library.file_name.c_str(), error_number);
 }
 
-[[noreturn]] void library_missing(const char* name) {
-  std::printf("oh no!\nno member named \"%s\" in the library\n", name);
-  program_exit(1);
+Failure library_missing(const char* name) {
+  return failure_line(FailureRoute::kOutput,
+                      "oh no!\nno member named \"" + std::string(name) + "\" in the library\n");
 }
 
 // The size field: unsigned 32-bit little-endian. False when the file ends inside it.
@@ -34,24 +33,23 @@ bool read_size(std::FILE* stream, std::uint32_t& size) {
 
 }  // namespace
 
-std::FILE* library_open(DataLibrary& library, const char* file_name) {
+Failure library_open(DataLibrary& library, const char* file_name) {
   library.file_name = file_name;
-  library.stream.reset(input_file_open(file_name));
-  if (!library.stream) library_cannot_open(library, errno);
-  return library.stream.get();
+  return library_reopen(library);
 }
 
-std::FILE* library_reopen(DataLibrary& library) {
+Failure library_reopen(DataLibrary& library) {
   library.stream.reset();
   library.stream.reset(input_file_open(library.file_name.c_str()));
-  if (!library.stream) library_cannot_open(library, errno);
-  return library.stream.get();
+  if (!library.stream) return library_cannot_open(library, errno);
+  return {};
 }
 
 void library_close(DataLibrary& library) { library.stream.reset(); }
 
-void library_find(DataLibrary& library, const char* name) {
-  std::FILE* stream = library_reopen(library);
+Failure library_find(DataLibrary& library, const char* name) {
+  if (Failure failure = library_reopen(library)) return failure;
+  std::FILE* stream = library.stream.get();
   // The index is 8 bits wide on purpose: a name longer than the field wraps around inside the
   // buffer instead of running past it, and can then match nothing sensible.
   std::array<char, kLibraryNameMax + 1> entry{};
@@ -62,21 +60,21 @@ void library_find(DataLibrary& library, const char* name) {
       fstat(fileno(stream), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
   std::uint64_t offset = 0;  // of the next entry
   for (;;) {
-    if (offset >= file_size) library_missing(name);
+    if (offset >= file_size) return library_missing(name);
     std::uint8_t index = 0;
     for (;;) {
       const int byte = std::fgetc(stream);
-      if (byte == EOF) library_missing(name);
+      if (byte == EOF) return library_missing(name);
       entry[index++] = static_cast<char>(byte);
       ++offset;
       if (byte == 0) break;
     }
-    if (!read_size(stream, library.member_size)) library_missing(name);
-    if (std::strcmp(entry.data(), name) == 0) return;
+    if (!read_size(stream, library.member_size)) return library_missing(name);
+    if (std::strcmp(entry.data(), name) == 0) return {};
     offset += 4 + static_cast<std::uint64_t>(library.member_size);
     // Skip the data unread; a seek past the end shows up as the end of file at the next name.
     if (std::fseek(stream, static_cast<long>(library.member_size), SEEK_CUR) != 0) {
-      library_missing(name);
+      return library_missing(name);
     }
   }
 }

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "core/fatal.h"
+
 struct LibraryStreamClose {
   void operator()(std::FILE* stream) const { std::fclose(stream); }
 };
@@ -22,17 +24,17 @@ struct DataLibrary {
 // Longest member name: the name field holds at most this many bytes before its zero.
 inline constexpr int kLibraryNameMax = 255;
 
-// Opens the file for binary reading. Prints "CANNOT open library : NAME" and ends the program with
-// status 1 when it cannot be opened.
-std::FILE* library_open(DataLibrary& library, const char* file_name);
+// Opens the file for binary reading. When it cannot be opened the stream is null and the failure
+// is "CANNOT open library : NAME" on standard output, the file explained after it.
+Failure library_open(DataLibrary& library, const char* file_name);
 
 // Closes the stream and opens the file again by its stored name, so reading starts at offset 0.
 // Fails like library_open.
-std::FILE* library_reopen(DataLibrary& library);
+Failure library_reopen(DataLibrary& library);
 
 void library_close(DataLibrary& library);
 
 // Positions the stream at the data of the first member named exactly `name` (case matters) and
-// stores its size in member_size. Returns only when the member was found; otherwise prints
-// "oh no!", then the missing name on the next line, and ends the program with status 1.
-void library_find(DataLibrary& library, const char* name);
+// stores its size in member_size. A member that is not there fails with "oh no!" and the missing
+// name on the next line, on standard output; the stream then stands anywhere.
+Failure library_find(DataLibrary& library, const char* name);

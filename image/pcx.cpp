@@ -38,11 +38,12 @@ PcxHeader pcx_read_header(std::FILE* stream) {
   return header;
 }
 
-void pcx_check_format(const PcxHeader& header) {
+Failure pcx_check_format(const PcxHeader& header) {
   if (header.manufacturer != kPcxManufacturer || header.version < kPcxMinVersion ||
       header.bits_per_pixel != kPcxBitsPerPixel) {
-    fatal_error(kErrorNotPcx);
+    return failure_code(kErrorNotPcx);
   }
+  return {};
 }
 
 // Bytes of run-length data the picture holds: all planes of every line. Never negative.
@@ -51,14 +52,13 @@ std::int64_t pcx_total(const PcxHeader& header) {
 }
 
 // The readers are given the size of their destination and refuse a header that claims more.
-void pcx_check_fits(const PcxHeader& header, std::int64_t needed, std::size_t available) {
-  if (needed <= static_cast<std::int64_t>(available)) return;
-  const std::string message =
+Failure pcx_check_fits(const PcxHeader& header, std::int64_t needed, std::size_t available) {
+  if (needed <= static_cast<std::int64_t>(available)) return {};
+  return failure_text(
       "PCX picture of " + std::to_string(header.width) + " x " + std::to_string(header.height) +
       " with " + std::to_string(header.bytes_per_line) + " bytes per line and " +
       std::to_string(header.planes) + " planes needs " + std::to_string(needed) +
-      " entries; its buffer holds " + std::to_string(available) + ".\n";
-  fatal_error_text(message.c_str());
+      " entries; its buffer holds " + std::to_string(available) + ".\n");
 }
 
 // Runs the packets of the data until `total` bytes are produced, handing each byte to `put` with
@@ -87,11 +87,13 @@ void pcx_read_palette(std::FILE* stream, Palette& palette) {
   (void)std::fread(palette.data(), 1, palette.size(), stream);
 }
 
-void pcx_read_paletted(std::FILE* stream, const PcxHeader& header, PictureBuffer picture) {
+Failure pcx_read_paletted(std::FILE* stream, const PcxHeader& header, PictureBuffer picture) {
   const std::int64_t total = pcx_total(header);
   const std::int64_t converted =
       header.width > 0 && header.height > 0 ? header.width * header.height : 0;
-  pcx_check_fits(header, std::max(total, converted), picture.size());
+  if (Failure failure = pcx_check_fits(header, std::max(total, converted), picture.size())) {
+    return failure;
+  }
 
   // The index waits in the pixel's red byte until the palette, stored after the data, is known.
   const std::int64_t size = static_cast<std::int64_t>(picture.size());
@@ -105,13 +107,17 @@ void pcx_read_paletted(std::FILE* stream, const PcxHeader& header, PictureBuffer
     const int i = pixel_red(picture[k]) * 3;
     picture[k] = (picture[k] & kFourthByte) | pixel_rgb(palette[i], palette[i + 1], palette[i + 2]);
   }
+  return {};
 }
 
 // Each scan line holds bytes-per-line red samples, then green, then blue.
-void pcx_read_planar(std::FILE* stream, const PcxHeader& header, PictureBuffer picture) {
+Failure pcx_read_planar(std::FILE* stream, const PcxHeader& header, PictureBuffer picture) {
   const std::int64_t total = pcx_total(header);
   const std::int64_t line = header.bytes_per_line;
-  pcx_check_fits(header, line * std::max<std::int64_t>(0, header.height), picture.size());
+  if (Failure failure =
+          pcx_check_fits(header, line * std::max<std::int64_t>(0, header.height), picture.size())) {
+    return failure;
+  }
 
   // Three counters deal the samples out, as the format's readers always have: a line's bytes past
   // its three planes start the next row.
@@ -133,42 +139,40 @@ void pcx_read_planar(std::FILE* stream, const PcxHeader& header, PictureBuffer p
       }
     }
   });
+  return {};
 }
 
 }  // namespace
 
-void pcx_read(std::FILE* stream, PictureBuffer picture) {
+Failure pcx_read(std::FILE* stream, PictureBuffer picture) {
   const PcxHeader header = pcx_read_header(stream);
-  pcx_check_format(header);
-  if (header.planes == 1) {
-    pcx_read_paletted(stream, header, picture);
-  } else if (header.planes == 3) {
-    pcx_read_planar(stream, header, picture);
-  } else {
-    fatal_error(kErrorBitplanes);
-  }
+  if (Failure failure = pcx_check_format(header)) return failure;
+  if (header.planes == 1) return pcx_read_paletted(stream, header, picture);
+  if (header.planes == 3) return pcx_read_planar(stream, header, picture);
+  return failure_code(kErrorBitplanes);
 }
 
-void pcx_read_indexed(std::FILE* stream, std::span<std::uint8_t> pixels, Palette& palette) {
+Failure pcx_read_indexed(std::FILE* stream, std::span<std::uint8_t> pixels, Palette& palette) {
   const PcxHeader header = pcx_read_header(stream);
-  pcx_check_format(header);
-  if (header.planes != 1) fatal_error(kErrorBitplanes);
+  if (Failure failure = pcx_check_format(header)) return failure;
+  if (header.planes != 1) return failure_code(kErrorBitplanes);
   const std::int64_t total = pcx_total(header);
-  pcx_check_fits(header, total, pixels.size());
+  if (Failure failure = pcx_check_fits(header, total, pixels.size())) return failure;
   const std::int64_t size = static_cast<std::int64_t>(pixels.size());
   pcx_decode(stream, total, [pixels, size](std::int64_t k, std::uint8_t index) {
     if (k < size) pixels[k] = index;
   });
   pcx_read_palette(stream, palette);
+  return {};
 }
 
-void library_read_pcx(DataLibrary& library, const char* name, PictureBuffer picture) {
-  library_find(library, name);
-  pcx_read(library.stream.get(), picture);
+Failure library_read_pcx(DataLibrary& library, const char* name, PictureBuffer picture) {
+  if (Failure failure = library_find(library, name)) return failure;
+  return pcx_read(library.stream.get(), picture);
 }
 
-void library_read_pcx_indexed(DataLibrary& library, const char* name,
-                              std::span<std::uint8_t> pixels, Palette& palette) {
-  library_find(library, name);
-  pcx_read_indexed(library.stream.get(), pixels, palette);
+Failure library_read_pcx_indexed(DataLibrary& library, const char* name,
+                                 std::span<std::uint8_t> pixels, Palette& palette) {
+  if (Failure failure = library_find(library, name)) return failure;
+  return pcx_read_indexed(library.stream.get(), pixels, palette);
 }

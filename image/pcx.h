@@ -20,16 +20,17 @@ inline constexpr std::uint8_t kPcxRunCountMask = 0x3F;  // run length 0 to 63
 inline constexpr std::uint8_t kPcxPaletteMarker = 12;  // before the palette; readers skip it
 
 // Decodes the picture at the stream's position into Pixel32 pixels (an 8-bit one through its
-// palette); the fourth byte of every pixel is left as it was. Ends the program through fatal_error
-// for a file that is not such a PCX, and for a picture that does not fit `picture`. A truncated
-// file leaves the pixels it does not reach as they were.
-void pcx_read(std::FILE* stream, PictureBuffer picture);
+// palette); the fourth byte of every pixel is left as it was. Fails with kErrorNotPcx for a file
+// that is not such a PCX, kErrorBitplanes for a plane count but 1 or 3, and with a text naming
+// the sizes for a picture that does not fit `picture`, before a pixel is written. A truncated file
+// leaves the pixels it does not reach as they were.
+Failure pcx_read(std::FILE* stream, PictureBuffer picture);
 
 // Decodes an 8-bit one-plane picture into one byte per pixel and reads its palette as stored.
 // Fails like pcx_read; any plane count but 1 is refused.
-void pcx_read_indexed(std::FILE* stream, std::span<std::uint8_t> pixels, Palette& palette);
+Failure pcx_read_indexed(std::FILE* stream, std::span<std::uint8_t> pixels, Palette& palette);
 
-// library_find, then the reader on the library's stream.
-void library_read_pcx(DataLibrary& library, const char* name, PictureBuffer picture);
-void library_read_pcx_indexed(DataLibrary& library, const char* name,
-                              std::span<std::uint8_t> pixels, Palette& palette);
+// library_find, then the reader on the library's stream; fails as either.
+Failure library_read_pcx(DataLibrary& library, const char* name, PictureBuffer picture);
+Failure library_read_pcx_indexed(DataLibrary& library, const char* name,
+                                 std::span<std::uint8_t> pixels, Palette& palette);

@@ -521,7 +521,7 @@ long stream_size(std::FILE* stream) {
 }  // namespace
 
 void scene_load_from_library(Scene& scene, const char* member_name, DataLibrary& library) {
-  library_find(library, member_name);
+  exit_on_failure(library_find(library, member_name));
   std::FILE* stream = library.stream.get();
   const long start = std::ftell(stream);
   if (start < 0) fatal_error(kErrorReadFile);
@@ -540,7 +540,7 @@ void scene_load_from_library(Scene& scene, const char* member_name, DataLibrary&
 
 void scene_load_from_file(Scene& scene, const char* path) {
   const std::unique_ptr<std::FILE, FileClose> file(input_file_open(path));
-  if (!file) fatal_error_open(path, errno);
+  if (!file) failure_exit(failure_open(path, errno));
   const long size = stream_size(file.get());
   ChunkReader r{file.get(), scene, path, 0, size, 0};
   seek(r, 0);

@@ -98,11 +98,11 @@ class ArtworkLibrary : public testing::Test {
     const std::string file = write_temp_file("auto", *library_).string();
     const ProgramOutcome outcome = run_until_exit([&] {
       DataLibrary library;
-      library_open(library, file.c_str());
+      exit_on_failure(library_open(library, file.c_str()));
       if (std::string(name).ends_with(".jpg")) {
         library_read_jpeg(library, name, pixels);
       } else {
-        library_read_pcx(library, name, pixels);
+        exit_on_failure(library_read_pcx(library, name, pixels));
       }
     });
     EXPECT_EQ(outcome.status, std::nullopt) << name << ": " << outcome.output;
@@ -115,8 +115,8 @@ class ArtworkLibrary : public testing::Test {
     const std::string file = write_temp_file("auto", *library_).string();
     const ProgramOutcome outcome = run_until_exit([&] {
       DataLibrary library;
-      library_open(library, file.c_str());
-      library_read_pcx_indexed(library, name, bytes, palette);
+      exit_on_failure(library_open(library, file.c_str()));
+      exit_on_failure(library_read_pcx_indexed(library, name, bytes, palette));
     });
     EXPECT_EQ(outcome.status, std::nullopt) << name << ": " << outcome.output;
     return bytes;

@@ -394,7 +394,7 @@ TEST(ModelFiles, SkyFogTakesTheIslandsFarSideThroughItsScene) {
   std::unique_ptr<Scene> sky;
   const ProgramOutcome loaded = run_until_exit([&] {
     DataLibrary library;
-    library_open(library, file.c_str());
+    exit_on_failure(library_open(library, file.c_str()));
     sky = scene_sky_load(library);
   });
   ASSERT_FALSE(loaded.status) << loaded.output;

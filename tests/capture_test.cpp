@@ -19,6 +19,7 @@
 #include "image/jpeg.h"
 #include "image/library.h"
 #include "tools/capture/digest.h"
+#include "tests/program_exit_capture.h"
 #include "tests/temp_file.h"
 
 namespace {
@@ -299,7 +300,7 @@ TEST_F(Capture, TheHouseSceneDrawsItsModelOverItsPicture) {
   const Picture shown = read_png(dir / "moments" / "at-90.png");
   ASSERT_EQ(shown.height, kShownHeight);
   DataLibrary library;
-  library_open(library, (dir / "auto").c_str());
+  EXPECT_TRUE(succeeded(library_open(library, (dir / "auto").c_str())));
   std::vector<Pixel32> picture(kFramePixels);
   library_read_jpeg(library, "hda.jpg", picture);
   constexpr int kBelowScroller = 100;

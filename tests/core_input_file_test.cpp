@@ -33,7 +33,11 @@ std::vector<Reader> readers() {
   return {
       {"3DS file", [](const char* path) { scene_load_from_file(*scene_create(), path); },
        "[QUORVEL ENGINE ERROR]:\nCould not open file.\n", 1},
-      {"data library", [](const char* path) { DataLibrary library; library_open(library, path); },
+      {"data library",
+       [](const char* path) {
+         DataLibrary library;
+         exit_on_failure(library_open(library, path));
+       },
        "CANNOT open library : ", 1},
       {"TGA picture",
        [](const char* path) {

@@ -85,7 +85,7 @@ std::vector<Pixel32> read_library_jpeg(const Bytes& jpeg, std::size_t count) {
   library_append(library_file, "before", Bytes(1000, 0xFF));
   library_append(library_file, "picture.jpg", jpeg);
   DataLibrary library;
-  library_open(library, write_temp_file("auto", library_file).c_str());
+  EXPECT_TRUE(succeeded(library_open(library, write_temp_file("auto", library_file).c_str())));
   std::vector<Pixel32> picture(count, kFourth);
   library_read_jpeg(library, "picture.jpg", picture);
   return picture;
@@ -136,7 +136,7 @@ TEST(LibraryReadJpeg, PicturesOfOtherSizesStayInsideTheirPixels) {
     Bytes library_file;
     library_append(library_file, "tall.jpg", tall_jpeg);
     DataLibrary library;
-    library_open(library, write_temp_file("auto", library_file).c_str());
+    EXPECT_TRUE(succeeded(library_open(library, write_temp_file("auto", library_file).c_str())));
     std::vector<Pixel32> room(kFramePixels + 640, kFourth);
     library_read_jpeg(library, "tall.jpg", PictureBuffer(room).first(kFramePixels));
     for (int i = 0; i < kFramePixels; i += 997) {

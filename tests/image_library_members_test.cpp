@@ -12,6 +12,7 @@
 
 #include "image/jpeg.h"
 #include "image/pcx.h"
+#include "tests/program_exit_capture.h"
 #include "tests/temp_file.h"
 #include "tests/library_entries.h"
 
@@ -46,7 +47,7 @@ void check_pcx(const std::string& path, const Bytes& data) {
 
   std::vector<Pixel32> picture(static_cast<std::size_t>(stride) * height);
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  pcx_read(file.get(), picture);
+  EXPECT_TRUE(succeeded(pcx_read(file.get(), picture)));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const std::uint8_t* e = &expected[(static_cast<std::size_t>(y) * width + x) * 3];
@@ -58,7 +59,7 @@ void check_pcx(const std::string& path, const Bytes& data) {
   std::vector<std::uint8_t> indices(picture.size());
   Palette palette{};
   file.reset(std::fopen(path.c_str(), "rb"));
-  pcx_read_indexed(file.get(), indices, palette);
+  EXPECT_TRUE(succeeded(pcx_read_indexed(file.get(), indices, palette)));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const int i = indices[static_cast<std::size_t>(y) * stride + x] * 3;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -20,7 +21,7 @@ Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end())
 
 // The member's data, read from where the lookup left the stream.
 std::string read_member(DataLibrary& library, const char* name) {
-  library_find(library, name);
+  EXPECT_TRUE(succeeded(library_find(library, name)));
   std::string data(library.member_size, '\0');
   EXPECT_EQ(std::fread(data.data(), 1, data.size(), library.stream.get()), data.size());
   return data;
@@ -28,7 +29,7 @@ std::string read_member(DataLibrary& library, const char* name) {
 
 DataLibrary open_library(const Bytes& file) {
   DataLibrary library;
-  library_open(library, write_temp_file("auto", file).c_str());
+  EXPECT_TRUE(succeeded(library_open(library, write_temp_file("auto", file).c_str())));
   return library;
 }
 
@@ -64,13 +65,14 @@ TEST(LibraryFind, EdgeCasesOfTheEntryList) {
   DataLibrary library = open_library(file);
 
   // A member of size 0 leaves the stream on the next entry's name.
-  library_find(library, "empty");
+  EXPECT_TRUE(succeeded(library_find(library, "empty")));
   EXPECT_EQ(library.member_size, 0u);
   EXPECT_EQ(std::fgetc(library.stream.get()), 'd');
   EXPECT_EQ(read_member(library, "dup"), "one");  // every lookup starts again at offset 0
   EXPECT_EQ(read_member(library, "after"), "tail");
 
-  const ProgramOutcome wrong_case = run_until_exit([&] { library_find(library, "logo.pcx"); });
+  const ProgramOutcome wrong_case =
+      run_until_exit([&] { exit_on_failure(library_find(library, "logo.pcx")); });
   EXPECT_EQ(wrong_case.status, 1);
   EXPECT_EQ(wrong_case.output, "oh no!\nno member named \"logo.pcx\" in the library\n");
 }
@@ -89,9 +91,9 @@ TEST(LibraryFind, SkipsTheDataOfALargeMember) {
     if (!out) GTEST_SKIP() << "cannot create a sparse 3 GiB file here";
   }
   DataLibrary library;
-  library_open(library, path.c_str());
+  EXPECT_TRUE(succeeded(library_open(library, path.c_str())));
   EXPECT_EQ(read_member(library, "small"), "ok");
-  library_find(library, "big");
+  EXPECT_TRUE(succeeded(library_find(library, "big")));
   EXPECT_EQ(library.member_size, huge);
   std::filesystem::remove(path);
 }
@@ -111,7 +113,8 @@ TEST(LibraryFind, AMissingMemberEndsTheProgramNamingIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DataLibrary library = open_library(c.file);
-    const ProgramOutcome outcome = run_until_exit([&] { library_find(library, "want"); });
+    const ProgramOutcome outcome =
+        run_until_exit([&] { exit_on_failure(library_find(library, "want")); });
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.output, "oh no!\nno member named \"want\" in the library\n");
   }
@@ -120,14 +123,23 @@ TEST(LibraryFind, AMissingMemberEndsTheProgramNamingIt) {
 TEST(LibraryOpen, AFileThatCannotBeOpenedEndsTheProgram) {
   const std::string name = temp_path("missing").string();
   DataLibrary library;
-  const ProgramOutcome at_open = run_until_exit([&] { library_open(library, name.c_str()); });
+  // The reason: the name and the errno of the failed open, told on the error stream after the line.
+  const Failure failure = library_open(library, name.c_str());
+  EXPECT_EQ(failure.route, FailureRoute::kOutput);
+  EXPECT_EQ(failure.file, FailureFile::kReason);
+  EXPECT_EQ(failure.file_name, name);
+  EXPECT_EQ(failure.error_number, ENOENT);
+  EXPECT_EQ(library.stream, nullptr);
+  const ProgramOutcome at_open =
+      run_until_exit([&] { exit_on_failure(library_open(library, name.c_str())); });
   EXPECT_EQ(at_open.status, 1);
   EXPECT_EQ(at_open.output, "CANNOT open library : " + name + "\n");
 
   // The same when the file disappears between two lookups.
   DataLibrary opened = open_library(library_write(std::vector<LibraryMember>{{"a", {}}}));
   std::filesystem::remove(opened.file_name);
-  const ProgramOutcome at_reopen = run_until_exit([&] { library_find(opened, "a"); });
+  const ProgramOutcome at_reopen =
+      run_until_exit([&] { exit_on_failure(library_find(opened, "a")); });
   EXPECT_EQ(at_reopen.status, 1);
   EXPECT_EQ(at_reopen.output, "CANNOT open library : " + opened.file_name + "\n");
 }

@@ -74,7 +74,7 @@ constexpr Pixel32 kFourth = 0x5A000000u;
 std::vector<Pixel32> read_rgb(const Bytes& file, std::size_t pixels) {
   std::vector<Pixel32> picture(pixels, kFourth);
   File f = open_bytes(file);
-  pcx_read(f.get(), picture);
+  EXPECT_TRUE(succeeded(pcx_read(f.get(), picture)));
   return picture;
 }
 
@@ -99,7 +99,7 @@ TEST(PcxAgreement, OurWrittenPicturesReadTheSameInImageMagickAndInOurReaders) {
   Bytes bytes(indices.size());
   Palette read_palette{};
   File f = open_bytes(indexed_file);
-  pcx_read_indexed(f.get(), bytes, read_palette);
+  EXPECT_TRUE(succeeded(pcx_read_indexed(f.get(), bytes, read_palette)));
   EXPECT_EQ(bytes, indices);
   EXPECT_EQ(read_palette, palette);
 }
@@ -169,41 +169,51 @@ TEST(PcxRead, HeaderChecksOfBothReaders) {
   struct Case {
     const char* what;
     Header header;
-    const char* plain;    // outcome of pcx_read: nullptr when it reads the picture
-    const char* indexed;  // outcome of pcx_read_indexed
+    int plain;    // the code pcx_read fails with; 0 when it reads the picture
+    int indexed;  // the code pcx_read_indexed fails with
   };
-  const char* not_pcx = "[QUORVEL ENGINE ERROR]:\nThis is not a pcx file.\n";
-  const char* planes = "[QUORVEL ENGINE ERROR]:\nError amount of bitplanes.\n";
   const Case cases[] = {
-      {"version 5, encoding 0", {.encoding = 0}, nullptr, nullptr},
-      {"version 7, encoding 77", {.version = 7, .encoding = 77}, nullptr, nullptr},
-      {"version 4", {.version = 4}, not_pcx, not_pcx},
-      {"manufacturer 11", {.manufacturer = 11}, not_pcx, not_pcx},
-      {"4 bits per pixel", {.bits = 4}, not_pcx, not_pcx},
-      {"2 planes", {.planes = 2}, planes, planes},
-      {"3 planes", {.planes = 3}, nullptr, planes},
-      {"4 planes", {.planes = 4}, planes, planes},
-      {"0 planes", {.planes = 0}, planes, planes},
+      {"version 5, encoding 0", {.encoding = 0}, 0, 0},
+      {"version 7, encoding 77", {.version = 7, .encoding = 77}, 0, 0},
+      {"version 4", {.version = 4}, kErrorNotPcx, kErrorNotPcx},
+      {"manufacturer 11", {.manufacturer = 11}, kErrorNotPcx, kErrorNotPcx},
+      {"4 bits per pixel", {.bits = 4}, kErrorNotPcx, kErrorNotPcx},
+      {"2 planes", {.planes = 2}, kErrorBitplanes, kErrorBitplanes},
+      {"3 planes", {.planes = 3}, 0, kErrorBitplanes},
+      {"4 planes", {.planes = 4}, kErrorBitplanes, kErrorBitplanes},
+      {"0 planes", {.planes = 0}, kErrorBitplanes, kErrorBitplanes},
+  };
+  // What the program prints for each, and its status.
+  const auto printed = [](int code) -> std::string {
+    if (code == kErrorNotPcx) return "[QUORVEL ENGINE ERROR]:\nThis is not a pcx file.\n";
+    if (code == kErrorBitplanes) return "[QUORVEL ENGINE ERROR]:\nError amount of bitplanes.\n";
+    return "";
   };
   const Palette palette = test_palette();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Bytes file = make_pcx(c.header, {0xC3, 0x01}, &palette);
     std::vector<Pixel32> picture(64);
+    File f = open_bytes(file);
+    const Failure plain_failure = pcx_read(f.get(), picture);
+    EXPECT_EQ(plain_failure.code, c.plain);
+    EXPECT_EQ(plain_failure.route, c.plain ? FailureRoute::kEngine : FailureRoute::kNone);
     const ProgramOutcome plain = run_until_exit([&] {
-      File f = open_bytes(file);
-      pcx_read(f.get(), picture);
+      File again = open_bytes(file);
+      exit_on_failure(pcx_read(again.get(), picture));
     });
     EXPECT_EQ(plain.status, c.plain ? std::optional(1) : std::nullopt);
-    EXPECT_EQ(plain.output, c.plain ? c.plain : "");
+    EXPECT_EQ(plain.output, printed(c.plain));
     Bytes bytes(64);
     Palette out{};
+    File g = open_bytes(file);
+    EXPECT_EQ(pcx_read_indexed(g.get(), bytes, out).code, c.indexed);
     const ProgramOutcome indexed = run_until_exit([&] {
-      File f = open_bytes(file);
-      pcx_read_indexed(f.get(), bytes, out);
+      File again = open_bytes(file);
+      exit_on_failure(pcx_read_indexed(again.get(), bytes, out));
     });
     EXPECT_EQ(indexed.status, c.indexed ? std::optional(1) : std::nullopt);
-    EXPECT_EQ(indexed.output, c.indexed ? c.indexed : "");
+    EXPECT_EQ(indexed.output, printed(c.indexed));
   }
 }
 
@@ -228,7 +238,7 @@ TEST(PcxRead, RunLengthPacketsAndPaletteLookup) {
   Bytes bytes(6);
   Palette out{};
   File f = open_bytes(file);
-  pcx_read_indexed(f.get(), bytes, out);
+  EXPECT_TRUE(succeeded(pcx_read_indexed(f.get(), bytes, out)));
   EXPECT_EQ(bytes, (Bytes{0xC0, 5, 0x3F, 1, 1, 2}));
   EXPECT_EQ(out, palette);
   EXPECT_EQ(std::fgetc(f.get()), EOF) << "marker and palette consumed";
@@ -240,7 +250,7 @@ TEST(PcxRead, ThreePlanesDealEachLineOutAndReadNoPalette) {
                               {1, 2, 3, 4, 5, 6, 0xC6, 7, 0xAA});
   std::vector<Pixel32> picture(4, kFourth);
   File f = open_bytes(file);
-  pcx_read(f.get(), picture);
+  EXPECT_TRUE(succeeded(pcx_read(f.get(), picture)));
   EXPECT_EQ(picture, (std::vector<Pixel32>{pixel_rgb(1, 3, 5) | kFourth, pixel_rgb(2, 4, 6) | kFourth,
                                            pixel_rgb(7, 7, 7) | kFourth,
                                            pixel_rgb(7, 7, 7) | kFourth}));
@@ -254,7 +264,7 @@ TEST(PcxRead, NeverWritesPastItsDestination) {
   const Bytes one_plane = make_pcx({.xmax = 3, .bytes_per_line = 4}, {0xFF, 0x02}, &palette);
   std::vector<Pixel32> room(10, kFourth);
   File f = open_bytes(one_plane);
-  pcx_read(f.get(), PictureBuffer(room).first(6));
+  EXPECT_TRUE(succeeded(pcx_read(f.get(), PictureBuffer(room).first(6))));
   const Pixel32 looked_up = pixel_rgb(palette[6], palette[7], palette[8]) | kFourth;
   EXPECT_EQ(room, (std::vector<Pixel32>{looked_up, looked_up, looked_up, looked_up,
                                         pixel_rgb(2, 0, 0) | kFourth, pixel_rgb(2, 0, 0) | kFourth,
@@ -263,12 +273,12 @@ TEST(PcxRead, NeverWritesPastItsDestination) {
   Bytes bytes(10, 0xEE);
   Palette out{};
   File g = open_bytes(one_plane);
-  pcx_read_indexed(g.get(), std::span(bytes).first(5), out);
+  EXPECT_TRUE(succeeded(pcx_read_indexed(g.get(), std::span(bytes).first(5), out)));
   EXPECT_EQ(bytes, (Bytes{2, 2, 2, 2, 2, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
 
   std::vector<Pixel32> planar(10, kFourth);
   File h = open_bytes(make_pcx({.xmax = 1, .planes = 3, .bytes_per_line = 2}, {0xFF, 0x09}));
-  pcx_read(h.get(), PictureBuffer(planar).first(3));
+  EXPECT_TRUE(succeeded(pcx_read(h.get(), PictureBuffer(planar).first(3))));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(planar[i], pixel_rgb(9, 9, 9) | kFourth) << i;
   for (int i = 3; i < 10; ++i) EXPECT_EQ(planar[i], kFourth) << i;
 }
@@ -281,7 +291,7 @@ TEST(PcxRead, RefusesAPictureLargerThanItsDestination) {
   const Bytes big = make_pcx({.xmax = 639, .ymax = 999, .planes = 3, .bytes_per_line = 640}, {});
   ProgramOutcome outcome = run_until_exit([&] {
     File f = open_bytes(big);
-    pcx_read(f.get(), picture);
+    exit_on_failure(pcx_read(f.get(), picture));
   });
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.output, expected_rgb);
@@ -290,7 +300,7 @@ TEST(PcxRead, RefusesAPictureLargerThanItsDestination) {
   const Bytes wide = make_pcx({.xmax = 99, .ymax = 1, .bytes_per_line = 2}, {});
   outcome = run_until_exit([&] {
     File f = open_bytes(wide);
-    pcx_read(f.get(), PictureBuffer(picture).first(199));
+    exit_on_failure(pcx_read(f.get(), PictureBuffer(picture).first(199)));
   });
   EXPECT_EQ(outcome.status, 1);
 
@@ -299,7 +309,7 @@ TEST(PcxRead, RefusesAPictureLargerThanItsDestination) {
   Palette palette{};
   outcome = run_until_exit([&] {
     File f = open_bytes(indexed);
-    pcx_read_indexed(f.get(), bytes, palette);
+    exit_on_failure(pcx_read_indexed(f.get(), bytes, palette));
   });
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.output.find("needs 36000 entries; its buffer holds 35952"), std::string::npos)
@@ -311,7 +321,7 @@ TEST(PcxRead, ATruncatedPictureLeavesTheRestAsItWas) {
   for (const Bytes& data : {Bytes{0xC5, 0x11}, Bytes{0xC5, 0x11, 0xC3}}) {
     std::vector<Pixel32> picture(8, kFourth);
     File f = open_bytes(make_pcx(header, data));
-    pcx_read(f.get(), picture);
+    EXPECT_TRUE(succeeded(pcx_read(f.get(), picture)));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(pixel_red(picture[i]), 0x11) << i;
     EXPECT_EQ(picture[4], kFourth);
     EXPECT_EQ(pixel_green(picture[0]), 0x11);
@@ -327,13 +337,13 @@ TEST(PcxRead, LibraryReadersFindTheirMember) {
   library_append(library_file, "a.pcx", pcx_write_indexed(indices, kWidth, kHeight, palette));
   library_append(library_file, "b.pcx", pcx_write_rgb(source, kWidth, kHeight));
   DataLibrary library;
-  library_open(library, write_temp_file("auto", library_file).c_str());
+  EXPECT_TRUE(succeeded(library_open(library, write_temp_file("auto", library_file).c_str())));
   std::vector<Pixel32> picture(source.size());
-  library_read_pcx(library, "b.pcx", picture);
+  EXPECT_TRUE(succeeded(library_read_pcx(library, "b.pcx", picture)));
   EXPECT_EQ(picture, source);
   Bytes bytes(indices.size());
   Palette out{};
-  library_read_pcx_indexed(library, "a.pcx", bytes, out);
+  EXPECT_TRUE(succeeded(library_read_pcx_indexed(library, "a.pcx", bytes, out)));
   EXPECT_EQ(bytes, indices);
   EXPECT_EQ(out, palette);
 }

@@ -34,3 +34,9 @@ ProgramOutcome run_until_exit(Body&& body) {
   program_set_exit_hook(nullptr);
   return outcome;
 }
+
+// Passes when the reader or operation did not fail; otherwise shows the words it failed with.
+inline testing::AssertionResult succeeded(const Failure& failure) {
+  if (!failure) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "failed with: " << failure.words;
+}

@@ -442,7 +442,7 @@ TEST(TdsReader, ReadsAMemberOfTheLibraryAndRefusesOneCutOff) {
   std::unique_ptr<Scene> scene = scene_create();
   ProgramOutcome outcome = run_until_exit([&] {
     DataLibrary lib;
-    library_open(lib, path.c_str());
+    exit_on_failure(library_open(lib, path.c_str()));
     scene_load_from_library(*scene, "a.3ds", lib);
   });
   ASSERT_EQ(outcome.status, std::nullopt) << outcome.output;
@@ -453,7 +453,7 @@ TEST(TdsReader, ReadsAMemberOfTheLibraryAndRefusesOneCutOff) {
   const std::string cut = write_temp_file("cut", library).string();
   outcome = run_until_exit([&] {
     DataLibrary lib;
-    library_open(lib, cut.c_str());
+    exit_on_failure(library_open(lib, cut.c_str()));
     scene_load_from_library(*scene, "a.3ds", lib);
   });
   EXPECT_EQ(outcome.status, 1);
@@ -467,7 +467,7 @@ TEST(SceneLoading, LoadsTheSixScenesWithWhatTheirScenesMove) {
   std::unique_ptr<Scene> single = scene_create();
   const ProgramOutcome outcome = run_until_exit([&] {
     DataLibrary library;
-    library_open(library, library_path.c_str());
+    exit_on_failure(library_open(library, library_path.c_str()));
     scenes_load(scenes, library);
     scene_load_from_library(*single, "normal.3ds", library);
   });

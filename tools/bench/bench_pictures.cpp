@@ -140,7 +140,7 @@ void BM_library_read_pcx_greets(benchmark::State& state) {
   Pictures pictures;
   pictures_allocate(pictures, bench_library_file().c_str());
   for (auto _ : state) {
-    library_read_pcx(pictures.library, "greets.pcx", pictures.greets);
+    exit_on_failure(library_read_pcx(pictures.library, "greets.pcx", pictures.greets));
     benchmark::DoNotOptimize(pictures.greets.data());
   }
   state.SetItemsProcessed(state.iterations() * picture_entries(kGreetsEntry));
