@@ -90,6 +90,14 @@ void exit_on_failure(const Failure& failure) {
   if (failure) failure_exit(failure);
 }
 
+void tell_or_exit_on_failure(const Failure& failure) {
+  if (failure.usable) {
+    failure_print(failure);
+    return;
+  }
+  exit_on_failure(failure);
+}
+
 void fatal_error(int code) { failure_exit(failure_code(code)); }
 
 void fatal_error_text(const char* message) { failure_exit(failure_text(message)); }

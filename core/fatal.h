@@ -7,8 +7,9 @@
 //   error routine, its own text, or the line of a reader with its own words, and the file that
 //   would not open, where that is told too. A default Failure means it did not fail.
 // - The driver and the tools decide: they print a Failure with failure_print, or print it and end
-//   with failure_exit (exit_on_failure when they only go on after a success), and every end goes
-//   through program_exit, never exit(), so that a host (a test, a fuzz target) can take over.
+//   with failure_exit (exit_on_failure when they only go on after a success,
+//   tell_or_exit_on_failure when a usable result is good enough), and every end goes through
+//   program_exit, never exit(), so that a host (a test, a fuzz target) can take over.
 // - The words, their streams and their order, and the exit status are fixed by the Failure
 //   itself, so whoever prints it prints what users have always seen.
 // - A fixed table that cannot fit what it fills is refused when it is compiled, not when it runs.
@@ -51,6 +52,9 @@ struct [[nodiscard]] Failure {
   FailureFile file = FailureFile::kNone;
   std::string file_name;  // the file that would not open, when `file` says something about it
   int error_number = 0;   // errno of that open (kReason)
+  // What the operation did before it failed stands and can be used: a JPEG picture cut off by a
+  // decoding error keeps the rows decoded before it.
+  bool usable = false;
 
   explicit operator bool() const { return route != FailureRoute::kNone; }
 };
@@ -80,6 +84,10 @@ void failure_print(const Failure& failure);
 
 // Returns after a success; ends the program as failure_exit after a failure.
 void exit_on_failure(const Failure& failure);
+
+// Prints a usable failure and returns, so that the work goes on with what was done; ends the
+// program as failure_exit after any other failure; returns after a success.
+void tell_or_exit_on_failure(const Failure& failure);
 
 // failure_exit(failure_code(code)).
 [[noreturn]] void fatal_error(int code);

@@ -25,8 +25,7 @@ Failure picture_read(Pictures& pictures, const PictureEntry& entry) {
     case PictureKind::kBuilt:
     case PictureKind::kPlane: return {};
     case PictureKind::kJpeg:
-      library_read_jpeg(pictures.library, entry.member, pictures.*entry.pixels);
-      return {};
+      return library_read_jpeg(pictures.library, entry.member, pictures.*entry.pixels);
     case PictureKind::kPcx:
       return library_read_pcx(pictures.library, entry.member, pictures.*entry.pixels);
     case PictureKind::kIndexed:
@@ -39,5 +38,8 @@ Failure picture_read(Pictures& pictures, const PictureEntry& entry) {
 }  // namespace
 
 void pictures_read(Pictures& pictures) {
-  for (const PictureEntry& entry : kPictureTable) exit_on_failure(picture_read(pictures, entry));
+  // A background cut off by a decoding error keeps what was decoded, and the run goes on.
+  for (const PictureEntry& entry : kPictureTable) {
+    tell_or_exit_on_failure(picture_read(pictures, entry));
+  }
 }

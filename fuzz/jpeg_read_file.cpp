@@ -9,6 +9,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const FuzzScratchFile file(nullptr, 0, data, size);
   std::vector<std::uint8_t> packed(48 * 48 * 3);
-  (void)jpeg_read_file(file.path.c_str(), packed);
+  failure_print(jpeg_read_file(file.path.c_str(), packed));
   return 0;
 }

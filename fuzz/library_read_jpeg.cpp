@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<Pixel32> picture(64 * 64);
   try {
     exit_on_failure(library_open(library, file.path.c_str()));
-    library_read_jpeg(library, "p", picture);
+    tell_or_exit_on_failure(library_read_jpeg(library, "p", picture));
   } catch (const FuzzProgramExit&) {
   }
   return 0;

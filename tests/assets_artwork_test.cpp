@@ -100,7 +100,7 @@ class ArtworkLibrary : public testing::Test {
       DataLibrary library;
       exit_on_failure(library_open(library, file.c_str()));
       if (std::string(name).ends_with(".jpg")) {
-        library_read_jpeg(library, name, pixels);
+        exit_on_failure(library_read_jpeg(library, name, pixels));
       } else {
         exit_on_failure(library_read_pcx(library, name, pixels));
       }

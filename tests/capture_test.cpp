@@ -302,7 +302,7 @@ TEST_F(Capture, TheHouseSceneDrawsItsModelOverItsPicture) {
   DataLibrary library;
   EXPECT_TRUE(succeeded(library_open(library, (dir / "auto").c_str())));
   std::vector<Pixel32> picture(kFramePixels);
-  library_read_jpeg(library, "hda.jpg", picture);
+  EXPECT_TRUE(succeeded(library_read_jpeg(library, "hda.jpg", picture)));
   constexpr int kBelowScroller = 100;
   int differing = 0;
   int compared = 0;

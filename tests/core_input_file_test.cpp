@@ -48,7 +48,9 @@ std::vector<Reader> readers() {
       {"JPEG picture",
        [](const char* path) {
          std::vector<std::uint8_t> packed(64);
-         EXPECT_EQ(jpeg_read_file(path, packed), 0);
+         const Failure failure = jpeg_read_file(path, packed);
+         EXPECT_TRUE(failure);
+         failure_print(failure);
        },
        "", std::nullopt},
   };

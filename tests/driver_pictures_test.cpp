@@ -55,7 +55,9 @@ Bytes encode_member(int index) {
     case Member::kJpeg: {
       Bytes rgb;
       for (int i = 0; i < m.width * m.height; ++i) rgb.insert(rgb.end(), {tag(index), 128, 64});
-      return jpeg_write_memory(95, rgb, m.width, m.height);
+      Bytes jpeg;
+      EXPECT_TRUE(succeeded(jpeg_write_memory(95, rgb, m.width, m.height, jpeg)));
+      return jpeg;
     }
     case Member::kPcx: {
       std::vector<Pixel32> pixels;

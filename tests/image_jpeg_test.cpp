@@ -19,6 +19,12 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+Bytes encoded(int quality, const Bytes& rgb, int width, int height) {
+  Bytes jpeg;
+  EXPECT_TRUE(succeeded(jpeg_write_memory(quality, rgb, width, height, jpeg)));
+  return jpeg;
+}
+
 struct Pnm {
   int width = 0, height = 0, components = 0;
   Bytes samples;
@@ -87,7 +93,7 @@ std::vector<Pixel32> read_library_jpeg(const Bytes& jpeg, std::size_t count) {
   DataLibrary library;
   EXPECT_TRUE(succeeded(library_open(library, write_temp_file("auto", library_file).c_str())));
   std::vector<Pixel32> picture(count, kFourth);
-  library_read_jpeg(library, "picture.jpg", picture);
+  tell_or_exit_on_failure(library_read_jpeg(library, "picture.jpg", picture));
   return picture;
 }
 
@@ -98,7 +104,7 @@ TEST(JpegAgreement, LibraryPicturesEqualDjpegPixelForPixel) {
     std::filesystem::path file;
   };
   const Case cases[] = {
-      {"our encoder", write_temp_file("ours.jpg", jpeg_write_memory(85, source.samples, 640, 400))},
+      {"our encoder", write_temp_file("ours.jpg", encoded(85, source.samples, 640, 400))},
       {"progressive", cjpeg(source, "-quality 70 -progressive", "progressive.jpg")},
       {"4:4:4, optimised", cjpeg(source, "-quality 95 -sample 1x1 -optimize", "444.jpg")},
   };
@@ -119,7 +125,7 @@ TEST(JpegAgreement, StreamDecodingOfAGreyscalePictureEqualsDjpeg) {
   for (int i = 0; i < 64 * 24; ++i) grey.samples.push_back(static_cast<std::uint8_t>(i * 13));
   const std::filesystem::path file = cjpeg(grey, "-grayscale", "grey.jpg");
   Bytes packed(64 * 24 + 5, 0x77);
-  EXPECT_EQ(jpeg_read_file(file.c_str(), packed), 1);
+  EXPECT_TRUE(succeeded(jpeg_read_file(file.c_str(), packed)));
   Bytes tail(packed.end() - 5, packed.end());
   packed.resize(64 * 24);
   EXPECT_EQ(packed, djpeg(file).samples);
@@ -130,7 +136,7 @@ TEST(LibraryReadJpeg, PicturesOfOtherSizesStayInsideTheirPixels) {
   // Taller than the destination: the rows that fit, and no write past it (the vector is larger
   // than the span handed to the reader).
   const Pnm tall = test_rgb(640, 480);
-  const Bytes tall_jpeg = jpeg_write_memory(90, tall.samples, 640, 480);
+  const Bytes tall_jpeg = encoded(90, tall.samples, 640, 480);
   const Pnm tall_decoded = djpeg(write_temp_file("tall.jpg", tall_jpeg));
   {
     Bytes library_file;
@@ -138,7 +144,8 @@ TEST(LibraryReadJpeg, PicturesOfOtherSizesStayInsideTheirPixels) {
     DataLibrary library;
     EXPECT_TRUE(succeeded(library_open(library, write_temp_file("auto", library_file).c_str())));
     std::vector<Pixel32> room(kFramePixels + 640, kFourth);
-    library_read_jpeg(library, "tall.jpg", PictureBuffer(room).first(kFramePixels));
+    EXPECT_TRUE(
+        succeeded(library_read_jpeg(library, "tall.jpg", PictureBuffer(room).first(kFramePixels))));
     for (int i = 0; i < kFramePixels; i += 997) {
       const std::uint8_t* rgb = &tall_decoded.samples[3 * i];
       ASSERT_EQ(room[i], pixel_rgb(rgb[0], rgb[1], rgb[2]) | kFourth) << i;
@@ -149,7 +156,7 @@ TEST(LibraryReadJpeg, PicturesOfOtherSizesStayInsideTheirPixels) {
   // Smaller than the destination: pixel 640 starts the second row of a 640-wide picture, and the
   // pixels past the picture are black with their fourth byte kept.
   const Pnm small = test_rgb(640, 3);
-  const Bytes small_jpeg = jpeg_write_memory(90, small.samples, 640, 3);
+  const Bytes small_jpeg = encoded(90, small.samples, 640, 3);
   const Pnm small_decoded = djpeg(write_temp_file("small.jpg", small_jpeg));
   const std::vector<Pixel32> picture = read_library_jpeg(small_jpeg, 640 * 5);
   EXPECT_EQ(picture[640], pixel_rgb(small_decoded.samples[1920], small_decoded.samples[1921],
@@ -168,24 +175,24 @@ TEST(LibraryReadJpeg, RefusesAPictureThatIsNotThreeComponent) {
             "three (red, green, blue) are read.\n");
 }
 
-TEST(JpegReadStream, DamagedDataReturnsZeroAndKeepsWhatWasDecoded) {
+TEST(JpegReadStream, DamagedDataFailsWithLibjpegsWordsAndKeepsWhatWasDecoded) {
   const Pnm source = test_rgb(64, 64);
-  const Bytes jpeg = jpeg_write_memory(90, source.samples, 64, 64);
+  const Bytes jpeg = encoded(90, source.samples, 64, 64);
   struct Case {
     const char* what;
     Bytes file;
-    int result;
+    bool fails;
   };
   Bytes bad_marker = jpeg;
   bad_marker[jpeg.size() / 2] = 0xFF;  // inside the entropy-coded data
   bad_marker[jpeg.size() / 2 + 1] = 0xD8;
   const Case cases[] = {
-      {"not a JPEG", Bytes(100, 0x42), 0},
-      {"cut inside the header", Bytes(jpeg.begin(), jpeg.begin() + 40), 0},
+      {"not a JPEG", Bytes(100, 0x42), true},
+      {"cut inside the header", Bytes(jpeg.begin(), jpeg.begin() + 40), true},
       // libjpeg warns and fills the missing part; the decoding counts as done.
-      {"cut inside the data", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), 1},
-      {"a second start-of-image marker in the data", bad_marker, 0},
-      {"empty", {}, 0},
+      {"cut inside the data", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2), false},
+      {"a second start-of-image marker in the data", bad_marker, true},
+      {"empty", {}, true},
   };
   const Bytes whole = djpeg(write_temp_file("whole.jpg", jpeg)).samples;
   const std::size_t first_rows = 64 * 8 * 3;  // one row of 8 x 8 blocks, decoded before any cut
@@ -193,10 +200,22 @@ TEST(JpegReadStream, DamagedDataReturnsZeroAndKeepsWhatWasDecoded) {
     SCOPED_TRACE(c.what);
     Bytes packed(64 * 64 * 3, 0);
     testing::internal::CaptureStderr();
-    const int result = jpeg_read_file(write_temp_file("damaged.jpg", c.file).c_str(), packed);
-    const std::string messages = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(result, c.result);
-    EXPECT_FALSE(messages.empty()) << "libjpeg says what went wrong";
+    const Failure failure = jpeg_read_file(write_temp_file("damaged.jpg", c.file).c_str(), packed);
+    const std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(static_cast<bool>(failure), c.fails);
+    if (c.file == Bytes(100, 0x42)) {
+      EXPECT_EQ(failure.words, "Not a JPEG file: starts with 0x42 0x42\n");
+    }
+    if (c.fails) {
+      // The error's words come back to be told, one line on the error stream; none is printed.
+      EXPECT_EQ(failure.route, FailureRoute::kError);
+      EXPECT_TRUE(failure.usable);
+      ASSERT_GT(failure.words.size(), 1u);
+      EXPECT_EQ(failure.words.find('\n'), failure.words.size() - 1) << failure.words;
+      EXPECT_EQ(warnings.find(failure.words), std::string::npos) << warnings;
+    } else {
+      EXPECT_FALSE(warnings.empty()) << "libjpeg warns of what it filled in";
+    }
     if (c.file.size() > jpeg.size() / 3) {
       EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + first_rows, packed.begin()));
     }
@@ -204,8 +223,10 @@ TEST(JpegReadStream, DamagedDataReturnsZeroAndKeepsWhatWasDecoded) {
 
   const std::string missing = temp_path("missing.jpg").string();
   Bytes packed(16);
+  const Failure failure = jpeg_read_file(missing.c_str(), packed);
+  EXPECT_FALSE(failure.usable);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(jpeg_read_file(missing.c_str(), packed), 0);
+  failure_print(failure);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't open " + missing + "\n");
 }
 
@@ -252,21 +273,19 @@ TEST(JpegReadStream, HostilePicturesAreRefusedCheaply) {
                         Case{"too large", huge, "Backing store not supported"}}) {
     SCOPED_TRACE(c.what);
     Bytes packed(24 * 16 * 3);
-    testing::internal::CaptureStderr();
-    const int result = jpeg_read_file(write_temp_file("hostile.jpg", c.file).c_str(), packed);
-    const std::string messages = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(result, 0);
-    EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+    const Failure failure = jpeg_read_file(write_temp_file("hostile.jpg", c.file).c_str(), packed);
+    EXPECT_TRUE(failure);
+    EXPECT_NE(failure.words.find(c.message), std::string::npos) << failure.words;
   }
 }
 
 TEST(JpegWrite, FileAndMemoryEncodersWriteTheSameCloseCopy) {
   const Pnm source = test_rgb(200, 120, true);
   const std::filesystem::path path = temp_path("written.jpg");
-  jpeg_write_file(path.c_str(), 92, source.samples, 200, 120);
+  EXPECT_TRUE(succeeded(jpeg_write_file(path.c_str(), 92, source.samples, 200, 120)));
   const Bytes file = read_file_bytes(path);
-  EXPECT_EQ(file, jpeg_write_memory(92, source.samples, 200, 120));
-  EXPECT_LT(jpeg_write_memory(30, source.samples, 200, 120).size(), file.size());
+  EXPECT_EQ(file, encoded(92, source.samples, 200, 120));
+  EXPECT_LT(encoded(30, source.samples, 200, 120).size(), file.size());
 
   // Lossy, but close: the mean error over the picture is small.
   const Pnm decoded = djpeg(path);
@@ -282,14 +301,20 @@ TEST(JpegWrite, FailuresEndTheProgramWithStatusOne) {
   const Bytes rgb(12 * 3);
   const std::string unwritable = temp_path("no-such-dir/x.jpg").string();
   testing::internal::CaptureStderr();
-  const ProgramOutcome no_file =
-      run_until_exit([&] { jpeg_write_file(unwritable.c_str(), 80, rgb, 4, 3); });
+  const ProgramOutcome no_file = run_until_exit(
+      [&] { exit_on_failure(jpeg_write_file(unwritable.c_str(), 80, rgb, 4, 3)); });
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't open " + unwritable + "\n");
   EXPECT_EQ(no_file.status, 1);
 
-  const ProgramOutcome short_source = run_until_exit([&] { jpeg_write_memory(80, rgb, 4, 4); });
+  Bytes jpeg{1, 2, 3};
+  const ProgramOutcome short_source =
+      run_until_exit([&] { exit_on_failure(jpeg_write_memory(80, rgb, 4, 4, jpeg)); });
   EXPECT_EQ(short_source.status, 1);
-  EXPECT_EQ(run_until_exit([&] { jpeg_write_memory(80, rgb, 0, 3); }).status, 1);
+  EXPECT_EQ(short_source.output,
+            "[QUORVEL ENGINE ERROR]:\ncannot encode a 4 x 4 JPEG from 36 bytes of RGB\n");
+  EXPECT_TRUE(jpeg.empty()) << "no bytes from a failed encoding";
+  EXPECT_EQ(run_until_exit([&] { exit_on_failure(jpeg_write_memory(80, rgb, 0, 3, jpeg)); }).status,
+            1);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ void check_jpeg(const std::string& path) {
   ASSERT_EQ(magic, "P6") << "a colour picture";
   const Bytes expected(file.begin() + in.tellg(), file.end());
   Bytes packed(expected.size());
-  ASSERT_EQ(jpeg_read_file(path.c_str(), packed), 1);
+  ASSERT_TRUE(succeeded(jpeg_read_file(path.c_str(), packed)));
   EXPECT_TRUE(packed == expected) << width << " x " << height;
 }
 

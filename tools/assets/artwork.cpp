@@ -20,7 +20,9 @@ std::vector<std::uint8_t> jpeg_of(const Canvas& canvas) {
   std::vector<std::uint8_t> rgb;
   rgb.reserve(pixels.size() * 3);
   for (Pixel32 p : pixels) rgb.insert(rgb.end(), {pixel_red(p), pixel_green(p), pixel_blue(p)});
-  return jpeg_write_memory(kJpegQuality, rgb, canvas.width, canvas.height);
+  std::vector<std::uint8_t> jpeg;
+  exit_on_failure(jpeg_write_memory(kJpegQuality, rgb, canvas.width, canvas.height, jpeg));
+  return jpeg;
 }
 
 std::vector<std::uint8_t> pcx_rgb_of(const KeyedPicture& picture) {

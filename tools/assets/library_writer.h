@@ -4,7 +4,7 @@
 // Usage:
 //   std::vector<std::uint8_t> library;
 //   library_append(library, "logo.pcx", pcx_write_rgb(logo, 100, 35));
-//   library_append(library, "intro.jpg", jpeg_write_memory(kQuality, rgb, 640, 400));
+//   library_append(library, "intro.jpg", jpeg_bytes);  // filled by jpeg_write_memory
 // or library_write({{"a.pcx", bytes_a}, {"b.jpg", bytes_b}}) for a whole list at once.
 #pragma once
 

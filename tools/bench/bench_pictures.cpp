@@ -41,7 +41,9 @@ Bytes bench_member(const PictureEntry& m) {
           rgb.insert(rgb.end(), {pixel_red(p), pixel_green(p), pixel_blue(p)});
         }
       }
-      return jpeg_write_memory(90, rgb, m.width, m.height);
+      Bytes jpeg;
+      exit_on_failure(jpeg_write_memory(90, rgb, m.width, m.height, jpeg));
+      return jpeg;
     }
     case PictureKind::kPcx: {
       std::vector<Pixel32> pixels;
@@ -128,7 +130,7 @@ void BM_library_read_jpeg_background(benchmark::State& state) {
   Pictures pictures;
   pictures_allocate(pictures, bench_library_file().c_str());
   for (auto _ : state) {
-    library_read_jpeg(pictures.library, "intro.jpg", pictures.intro);
+    tell_or_exit_on_failure(library_read_jpeg(pictures.library, "intro.jpg", pictures.intro));
     benchmark::DoNotOptimize(pictures.intro.data());
   }
   state.SetItemsProcessed(state.iterations() * kFramePixels);
