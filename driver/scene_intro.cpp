@@ -5,9 +5,12 @@
 #include <cmath>
 #include <span>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 #include "driver/demo.h"
 #include "raytrace/raytrace.h"
-#include "core/vector_clones.h"
 
 namespace {
 
@@ -51,13 +54,144 @@ int intro_fade(double t) {
   return std::clamp(fade, 0, 255);
 }
 
-DIMSK_VECTOR_CLONES void intro_dissolve(FrameBuffer& frame, std::span<const Pixel32> picture,
-                    std::span<const std::uint8_t> map, int fade) {
+namespace {
+
+// The one-pixel form from pixel `first` on.
+void dissolve_pixels(FrameBuffer& frame, std::span<const Pixel32> picture,
+                     std::span<const std::uint8_t> map, int fade, std::size_t first) {
   const std::size_t count = std::min({frame.size(), picture.size(), map.size()});
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = first; i < count; ++i) {
     const int excess = map[i] - fade;
     frame[i] = darken(picture[i], static_cast<std::uint8_t>(excess > 0 ? excess : 0));
   }
+}
+
+}  // namespace
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+
+namespace {
+
+// darken(p, v) is a byte-wise saturating subtraction of (v, v, v, 255): the fourth byte always
+// comes out 0. The excess of a map byte over the fade level is a saturating subtraction too, as
+// long as the level is a byte; the widening of each excess to a pixel's four bytes is a shuffle.
+
+// Sixteen pixels a step; SSE2 is on every x86-64. Returns how many pixels it did.
+std::size_t dissolve_sse2(Pixel32* frame, const Pixel32* picture, const std::uint8_t* map,
+                          std::size_t count, std::uint8_t fade) {
+  const __m128i level = _mm_set1_epi8(static_cast<char>(fade));
+  const __m128i fourth = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m128i excess =
+        _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i)), level);
+    const __m128i pairs[2] = {_mm_unpacklo_epi8(excess, excess), _mm_unpackhi_epi8(excess, excess)};
+    for (int k = 0; k < 4; ++k) {
+      const __m128i pair = pairs[k / 2];
+      const __m128i spread =
+          k % 2 == 0 ? _mm_unpacklo_epi16(pair, pair) : _mm_unpackhi_epi16(pair, pair);
+      const auto* source = reinterpret_cast<const __m128i*>(picture + i + 4 * k);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + i + 4 * k),
+                       _mm_subs_epu8(_mm_loadu_si128(source), _mm_or_si128(spread, fourth)));
+    }
+  }
+  return i;
+}
+
+// The shuffle controls that widen excesses first .. first + 7 to eight pixels of (v, v, v, 0).
+constexpr std::array<std::uint8_t, 32> spread_control(int first) {
+  std::array<std::uint8_t, 32> control{};
+  for (int pixel = 0; pixel < 8; ++pixel) {
+    for (int byte = 0; byte < 4; ++byte) {
+      control[4 * pixel + byte] = byte == 3 ? 0x80 : static_cast<std::uint8_t>(first + pixel);
+    }
+  }
+  return control;
+}
+constexpr std::array<std::uint8_t, 32> kSpreadControls[2] = {spread_control(0), spread_control(8)};
+
+// Sixteen pixels a step in two registers, compiled for AVX2 and run only where the processor
+// has it.
+__attribute__((target("avx2"))) std::size_t dissolve_avx2(Pixel32* frame, const Pixel32* picture,
+                                                          const std::uint8_t* map,
+                                                          std::size_t count, std::uint8_t fade) {
+  const __m128i level = _mm_set1_epi8(static_cast<char>(fade));
+  const __m256i fourth = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  // Within each 128-bit half a shuffle can only reach its own half's bytes, so the sixteen
+  // excesses sit in both halves and each of the two controls picks eight of them, four a half.
+  // A control byte with its top bit set gives 0, where the fourth byte's 255 is put in after.
+  const __m256i spreads[2] = {
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kSpreadControls[0].data())),
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kSpreadControls[1].data()))};
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m128i excess =
+        _mm_subs_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i)), level);
+    const __m256i both = _mm256_broadcastsi128_si256(excess);
+    for (int k = 0; k < 2; ++k) {
+      const __m256i spread = _mm256_or_si256(_mm256_shuffle_epi8(both, spreads[k]), fourth);
+      const auto* source = reinterpret_cast<const __m256i*>(picture + i + 8 * k);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(frame + i + 8 * k),
+                          _mm256_subs_epu8(_mm256_loadu_si256(source), spread));
+    }
+  }
+  return i;
+}
+
+}  // namespace
+
+#endif
+
+namespace {
+
+using DissolveSteps = std::size_t (*)(Pixel32* frame, const Pixel32* picture,
+                                      const std::uint8_t* map, std::size_t count,
+                                      std::uint8_t fade);
+
+// The vector steps of `path`, or null.
+DissolveSteps dissolve_steps(DissolvePath path) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  switch (path) {
+    case DissolvePath::kSse2:
+      return dissolve_sse2;
+    case DissolvePath::kAvx2:
+      return __builtin_cpu_supports("avx2") ? dissolve_avx2 : nullptr;
+    case DissolvePath::kPixels:
+      break;
+  }
+#else
+  (void)path;
+#endif
+  return nullptr;
+}
+
+}  // namespace
+
+bool intro_dissolve_available(DissolvePath path) {
+  return path == DissolvePath::kPixels || dissolve_steps(path) != nullptr;
+}
+
+void intro_dissolve_path(FrameBuffer& frame, std::span<const Pixel32> picture,
+                         std::span<const std::uint8_t> map, int fade, DissolvePath path) {
+  std::size_t done = 0;
+  const DissolveSteps steps = dissolve_steps(path);
+  // A level outside a byte wraps the excess in the one-pixel form; those are left to it whole.
+  if (steps && fade >= 0 && fade <= 255) {
+    const std::size_t count = std::min({frame.size(), picture.size(), map.size()});
+    done = steps(frame.data(), picture.data(), map.data(), count, static_cast<std::uint8_t>(fade));
+  }
+  // The last few pixels, or all of them.
+  dissolve_pixels(frame, picture, map, fade, done);
+}
+
+void intro_dissolve(FrameBuffer& frame, std::span<const Pixel32> picture,
+                    std::span<const std::uint8_t> map, int fade) {
+  static const DissolvePath widest = intro_dissolve_available(DissolvePath::kAvx2)
+                                         ? DissolvePath::kAvx2
+                                         : intro_dissolve_available(DissolvePath::kSse2)
+                                               ? DissolvePath::kSse2
+                                               : DissolvePath::kPixels;
+  intro_dissolve_path(frame, picture, map, fade, widest);
 }
 
 void scene_intro_build(Demo& demo) {

@@ -23,8 +23,18 @@ int intro_fade(double t);
 // The picture into the frame, each pixel darkened by how far its map value stands above the fade
 // level, in one pass: where the map is at or below the level the picture shows unchanged. Pixels
 // past the end of a shorter picture or map keep what the frame holds.
+// Takes the widest way the processor runs.
 void intro_dissolve(FrameBuffer& frame, std::span<const Pixel32> picture,
                     std::span<const std::uint8_t> map, int fade);
+
+// The ways of dissolving, all giving the same frame bit for bit: one pixel at a time, which every
+// build has, and on x86-64 sixteen pixels a step in SSE2 or AVX2 registers.
+enum class DissolvePath { kPixels, kSse2, kAvx2 };
+// Whether this build and this processor have the way; kPixels is always there.
+bool intro_dissolve_available(DissolvePath path);
+// intro_dissolve along `path`; one that is not available falls back to kPixels.
+void intro_dissolve_path(FrameBuffer& frame, std::span<const Pixel32> picture,
+                         std::span<const std::uint8_t> map, int fade, DissolvePath path);
 
 void scene_intro_build(Demo& demo);  // the intro's spheres, once before the timeline runs
 void scene_intro_frame(Demo& demo, float t);

@@ -2,9 +2,11 @@
 // the sphere blocks over it and the logo on top.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -94,6 +96,47 @@ TEST(SceneIntro, DissolveDarkensByTheExcessOverTheFade) {
   intro_dissolve(*frame, picture, map, 0);
   EXPECT_EQ((*frame)[999], pixel_rgb(40, 40, 40));
   EXPECT_EQ((*frame)[1000], pixel_rgb(1, 2, 3));
+}
+
+// Every vector way of dissolving against the one-pixel form, over random pictures and maps at every
+// level a byte holds (and a few past it), with pictures and maps of lengths that end in the
+// middle of a vector step, so that the steps' tails and the frame's untouched rest are checked.
+TEST(SceneIntro, DissolveMatchesTheOnePixelFormOverRandomPictures) {
+  std::mt19937 random(4242);
+  std::uniform_int_distribution<std::uint32_t> any_pixel;
+  std::uniform_int_distribution<int> any_byte(0, 255);
+  std::vector<Pixel32> picture(kFramePixels);
+  std::vector<std::uint8_t> map(kFramePixels);
+  for (Pixel32& p : picture) p = any_pixel(random);
+  for (std::uint8_t& m : map) m = static_cast<std::uint8_t>(any_byte(random));
+  auto expected = std::make_unique<FrameBuffer>();
+  auto frame = std::make_unique<FrameBuffer>();
+  const std::size_t lengths[] = {0, 1, 15, 16, 17, 31, 33, 1000, kFramePixels - 7, kFramePixels};
+  int compared = 0;
+  for (int fade = -3; fade <= 258; ++fade) {
+    const std::size_t picture_length = lengths[static_cast<std::size_t>(fade + 3) % std::size(lengths)];
+    const std::size_t map_length = lengths[static_cast<std::size_t>(fade + 3) / 3 % std::size(lengths)];
+    const std::span<const Pixel32> pictures =
+        std::span<const Pixel32>(picture).first(fade % 2 == 0 ? kFramePixels : picture_length);
+    const std::span<const std::uint8_t> maps =
+        std::span<const std::uint8_t>(map).first(fade % 4 < 2 ? kFramePixels : map_length);
+    for (int i = 0; i < kFramePixels; ++i) (*expected)[i] = static_cast<Pixel32>(i * 77);
+    intro_dissolve_path(*expected, pictures, maps, fade, DissolvePath::kPixels);
+    for (const DissolvePath path : {DissolvePath::kSse2, DissolvePath::kAvx2}) {
+      if (!intro_dissolve_available(path)) continue;
+      ++compared;
+      for (int i = 0; i < kFramePixels; ++i) (*frame)[i] = static_cast<Pixel32>(i * 77);
+      intro_dissolve_path(*frame, pictures, maps, fade, path);
+      for (int i = 0; i < kFramePixels; ++i) {
+        ASSERT_EQ((*frame)[i], (*expected)[i])
+            << "path " << static_cast<int>(path) << " fade " << fade << " pixel " << i << " of "
+            << pictures.size() << " and " << maps.size();
+      }
+    }
+    // Fresh bytes for the next level, so that each meets other pixels and map values.
+    std::shuffle(map.begin(), map.end(), random);
+  }
+  if (compared == 0) GTEST_SKIP() << "no vector way of dissolving in this build";
 }
 
 // Every 4 x 4 block is either the dissolved picture, pixel for pixel, or one sphere colour whole.

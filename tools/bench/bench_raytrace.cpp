@@ -97,6 +97,26 @@ void BM_intro_dissolve(benchmark::State& state) {
 }
 BENCHMARK(BM_intro_dissolve)->Arg(0)->Arg(80)->Arg(159);
 
+// The same along each way: 0 one pixel at a time, 1 SSE2, 2 AVX2. Arguments: fade, the way.
+void BM_intro_dissolve_path(benchmark::State& state) {
+  const auto path = static_cast<DissolvePath>(state.range(1));
+  if (!intro_dissolve_available(path)) {
+    state.SkipWithError("this build or processor has no such way");
+    return;
+  }
+  auto demo = bench_demo();
+  const int fade = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    intro_dissolve_path(demo->frame, demo->pictures.intro, demo->pictures.barnet, fade, path);
+    benchmark::DoNotOptimize(demo->frame.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_intro_dissolve_path)
+    ->ArgsProduct({{80},
+                   {static_cast<int>(DissolvePath::kPixels), static_cast<int>(DissolvePath::kSse2),
+                    static_cast<int>(DissolvePath::kAvx2)}});
+
 // Composes the scene's frame at scene time t, and presents it at 32 bits when `present` is set.
 void bench_scene(benchmark::State& state, Demo& demo, void (*scene_frame)(Demo&, float), float t,
                  bool present) {
