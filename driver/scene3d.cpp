@@ -1,11 +1,12 @@
 #include "driver/scene3d.h"
 
+#include "core/fatal.h"
 #include "render/render.h"
 #include "scene/tds.h"
 
 std::unique_ptr<Scene> scene_from_library(DataLibrary& library, const char* member) {
   std::unique_ptr<Scene> scene = scene_create();
-  scene_load_from_library(*scene, member, library);
+  exit_on_failure(scene_load_from_library(*scene, member, library));
   return scene;
 }
 
@@ -13,7 +14,7 @@ void scene3d_draw(Scene* scene, void (*move)(Scene& scene, float t), float t, Fr
                   DepthBuffer& depth) {
   if (!scene) return;
   move(*scene, t);
-  scene_render(*scene, frame, depth);
+  exit_on_failure(scene_render(*scene, frame, depth));
 }
 
 MeshObject* scene_object(Scene& scene, std::size_t index) {

@@ -85,7 +85,7 @@ void normal_lines_draw(const MeshObject& object, float focal, FrameBuffer& frame
 
 std::unique_ptr<Scene> scene_normals_load(DataLibrary& library) {
   std::unique_ptr<Scene> scene = scene_from_library(library, "normal.3ds");
-  scene_load_from_library(*scene, "normal.3ds", library);
+  exit_on_failure(scene_load_from_library(*scene, "normal.3ds", library));
   // A file without a mesh would leave no rest copy to hide (and nothing for the scene to deform).
   if (scene->objects.size() <= kNormalsRestObject) {
     fatal_error_text("The .3ds file \"normal.3ds\" holds no mesh.\n");

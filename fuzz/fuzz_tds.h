@@ -16,7 +16,7 @@ inline bool fuzz_load_tds_member(Scene& scene, const std::uint8_t* data, std::si
   DataLibrary library;
   try {
     exit_on_failure(library_open(library, library_file.path.c_str()));
-    scene_load_from_library(scene, "a.3ds", library);
+    exit_on_failure(scene_load_from_library(scene, "a.3ds", library));
   } catch (const FuzzProgramExit&) {
     return false;
   }

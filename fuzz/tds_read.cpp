@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const FuzzScratchFile file(nullptr, 0, data, size);
     const std::unique_ptr<Scene> scene = scene_create();
     try {
-      scene_load_from_file(*scene, file.path.c_str());
+      exit_on_failure(scene_load_from_file(*scene, file.path.c_str()));
     } catch (const FuzzProgramExit&) {
     }
   }

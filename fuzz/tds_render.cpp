@@ -30,7 +30,7 @@ void draw_frames(Scene& scene) {
     if (scene.camera) camera_animate(*scene.camera, scene.frame);
     for (const auto& object : scene.objects) object_animate(*object, scene.frame);
     g_depth.fill(kEmptyDepth);
-    scene_render(scene, g_frame, g_depth);
+    exit_on_failure(scene_render(scene, g_frame, g_depth));
   }
 }
 

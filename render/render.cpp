@@ -48,6 +48,7 @@ struct RenderPass {
   float projection;  // the camera's focal value truncated toward zero
   ClipPolygon polygon;
   ClipPolygon scratch;
+  bool missing_material = false;  // a face without a material had a polygon left to draw
 };
 
 Camera& current_camera(Scene& scene) {
@@ -302,10 +303,13 @@ void draw_triangle(RenderPass& pass, FaceDrawing& d, const Vertex* const p[3],
                       pass.depth);
 }
 
-// The material of a face with a polygon left to draw; a face without one ends the program.
-// Null when the material draws nothing in this pass, or would read a texture it lacks.
-const Material* drawn_material(const Face& face) {
-  if (face.material == nullptr) fatal_error(kErrorNoMaterial);
+// The material of a face with a polygon left to draw; a face without one is marked in the pass.
+// Null then, and when the material draws nothing in this pass, or would read a texture it lacks.
+const Material* drawn_material(RenderPass& pass, const Face& face) {
+  if (face.material == nullptr) {
+    pass.missing_material = true;
+    return nullptr;
+  }
   const Material& material = *face.material;
   if (!draws_faces(material.shading)) return nullptr;
   if (reads_texture(material.shading) && material.texture.size() < kTexturePixels) return nullptr;
@@ -359,7 +363,7 @@ void draw_crossing_face(RenderPass& pass, MeshObject& object, Face& face,
   const ClipPolygon& polygon = clip_to_frustum(pass.polygon, pass.scratch, pass.scene.frustum,
                                                clip_variant(face.material));
   if (polygon.count < 3) return;
-  const Material* material = drawn_material(face);
+  const Material* material = drawn_material(pass, face);
   if (material == nullptr) return;
 
   FaceDrawing drawing{object, face, *material};
@@ -388,7 +392,7 @@ void draw_face(RenderPass& pass, MeshObject& object, Face& face, bool clipping) 
   }
   // Inside every plane, or not clipped: the clipping would hand back the three corners as they
   // are, and the fan is the face itself, projected once per vertex.
-  const Material* material = drawn_material(face);
+  const Material* material = drawn_material(pass, face);
   if (material == nullptr) return;
   if (!corners[0]->projected || !corners[1]->projected || !corners[2]->projected) return;
   ScreenVertex s[3] = {};
@@ -463,8 +467,8 @@ void draw_sprites(RenderPass& pass) {
 
 }  // namespace
 
-void scene_render(Scene& scene, FrameBuffer& frame, DepthBuffer& depth) {
-  if (scene.cameras.empty()) return;
+Failure scene_render(Scene& scene, FrameBuffer& frame, DepthBuffer& depth) {
+  if (scene.cameras.empty()) return {};
   Camera& camera = current_camera(scene);
   camera_update_view(camera);
   RenderPass pass{scene, frame, depth, camera.view_transform, std::trunc(camera.focal), {}, {}};
@@ -474,6 +478,8 @@ void scene_render(Scene& scene, FrameBuffer& frame, DepthBuffer& depth) {
     MeshObject& object = *scene.objects[i];
     if ((object.flags & kObjectVisible) == 0) continue;
     draw_object(pass, camera, object, i);
+    if (pass.missing_material) return failure_code(kErrorNoMaterial);
   }
   draw_sprites(pass);
+  return {};
 }

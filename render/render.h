@@ -2,6 +2,7 @@
 // buffer, with frustum clipping, back-face culling, lighting and the filler each material asks for.
 #pragma once
 
+#include "core/fatal.h"
 #include "core/types.h"
 #include "scene/scene.h"
 
@@ -9,7 +10,8 @@
 // The current camera index is clamped into the camera list and stored back; the camera's view
 // transforms and every work field of lights, effect points, vertices and faces are rewritten.
 // Nothing is sorted: the depth-tested fillers and back-face culling hide surfaces. A face without
-// a material that survives clipping ends the program (fatal_error 769). A scene without cameras
-// draws nothing. Faces whose corner indices lie outside their object's vertex list, textured
-// faces whose material has no texture and sprites while the scene has no sprite map are skipped.
-void scene_render(Scene& scene, FrameBuffer& frame, DepthBuffer& depth);
+// a material that survives clipping fails the call with kErrorNoMaterial: the rest of its object
+// is drawn, nothing after it. A scene without cameras draws nothing. Faces whose corner indices
+// lie outside their object's vertex list, textured faces whose material has no texture and
+// sprites while the scene has no sprite map are skipped.
+Failure scene_render(Scene& scene, FrameBuffer& frame, DepthBuffer& depth);

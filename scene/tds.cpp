@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/bytes.h"
@@ -66,16 +67,26 @@ struct Chunk {
   long end;  // start plus the chunk's length
 };
 
+// A refusal met anywhere down the nested chunk readers: thrown where it is met and caught by the
+// two entry points, which hand its Failure back. It never leaves this file, and no C frame lies
+// between the throw and the catch; what the load built so far is held by owners that let go of
+// it on the way out.
+struct LoadRefused {
+  Failure failure;
+};
+
+[[noreturn]] void refuse(Failure failure) { throw LoadRefused{std::move(failure)}; }
+
 [[noreturn]] void damaged(const ChunkReader& r, const Chunk& chunk, const char* what) {
   char message[512];
   std::snprintf(message, sizeof message,
                 "The .3ds file \"%s\" is damaged: %s (chunk 0x%04X at byte %ld).\n", r.source, what,
                 chunk.id, chunk.start - r.begin);
-  fatal_error_text(message);
+  refuse(failure_text(message));
 }
 
 void seek(ChunkReader& r, long position) {
-  if (std::fseek(r.stream, position, SEEK_SET) != 0) fatal_error(kErrorSeekFile);
+  if (std::fseek(r.stream, position, SEEK_SET) != 0) refuse(failure_code(kErrorSeekFile));
   r.position = position;
 }
 
@@ -85,7 +96,7 @@ void read_exact(ChunkReader& r, const Chunk& chunk, std::span<std::uint8_t> byte
   const long n = static_cast<long>(bytes.size());
   if (n > limit - r.position) damaged(r, chunk, "its data runs past its end");
   if (n > 0 && std::fread(bytes.data(), 1, bytes.size(), r.stream) != bytes.size()) {
-    fatal_error(kErrorReadFile);
+    refuse(failure_code(kErrorReadFile));
   }
   r.position += n;
 }
@@ -482,12 +493,12 @@ void read_keyframer(ChunkReader& r, const Chunk& keyframer) {
 void read_main(ChunkReader& r) {
   const Chunk whole{kChunkMain, r.position, r.end};
   // Fewer bytes than a header: the read of it comes up short.
-  if (r.end - r.position < kHeaderSize) fatal_error(kErrorReadFile);
+  if (r.end - r.position < kHeaderSize) refuse(failure_code(kErrorReadFile));
   std::array<std::uint8_t, kHeaderSize> b;
   read_exact(r, whole, b, r.end);
   const std::uint32_t length = bytes_read_u32(&b[2]);
   const Chunk top{bytes_read_u16(b.data()), whole.start, whole.start + static_cast<long>(length)};
-  if (top.id != kChunkMain) fatal_error(kErrorNot3ds);
+  if (top.id != kChunkMain) refuse(failure_code(kErrorNot3ds));
   if (length < kHeaderSize || length > static_cast<std::uint32_t>(r.end - top.start)) {
     damaged(r, whole, "the main chunk's length does not match the file");
   }
@@ -512,19 +523,16 @@ void prepare_objects(Scene& scene) {
 }
 
 long stream_size(std::FILE* stream) {
-  if (std::fseek(stream, 0, SEEK_END) != 0) fatal_error(kErrorSeekFile);
+  if (std::fseek(stream, 0, SEEK_END) != 0) refuse(failure_code(kErrorSeekFile));
   const long size = std::ftell(stream);
-  if (size < 0) fatal_error(kErrorSeekFile);
+  if (size < 0) refuse(failure_code(kErrorSeekFile));
   return size;
 }
 
-}  // namespace
-
-void scene_load_from_library(Scene& scene, const char* member_name, DataLibrary& library) {
-  exit_on_failure(library_find(library, member_name));
+void load_member(Scene& scene, const char* member_name, DataLibrary& library) {
   std::FILE* stream = library.stream.get();
   const long start = std::ftell(stream);
-  if (start < 0) fatal_error(kErrorReadFile);
+  if (start < 0) refuse(failure_code(kErrorReadFile));
   ChunkReader r{stream, scene, member_name, start, start, start};
   // The member's size comes from the library; it may not promise more than the file holds.
   const long file_size = stream_size(stream);
@@ -538,12 +546,33 @@ void scene_load_from_library(Scene& scene, const char* member_name, DataLibrary&
   prepare_objects(scene);
 }
 
-void scene_load_from_file(Scene& scene, const char* path) {
-  const std::unique_ptr<std::FILE, FileClose> file(input_file_open(path));
-  if (!file) failure_exit(failure_open(path, errno));
-  const long size = stream_size(file.get());
-  ChunkReader r{file.get(), scene, path, 0, size, 0};
+void load_file(Scene& scene, const char* path, std::FILE* file) {
+  const long size = stream_size(file);
+  ChunkReader r{file, scene, path, 0, size, 0};
   seek(r, 0);
   read_main(r);
   prepare_objects(scene);
+}
+
+}  // namespace
+
+Failure scene_load_from_library(Scene& scene, const char* member_name, DataLibrary& library) {
+  if (Failure failure = library_find(library, member_name)) return failure;
+  try {
+    load_member(scene, member_name, library);
+  } catch (LoadRefused& refused) {
+    return std::move(refused.failure);
+  }
+  return {};
+}
+
+Failure scene_load_from_file(Scene& scene, const char* path) {
+  const std::unique_ptr<std::FILE, FileClose> file(input_file_open(path));
+  if (!file) return failure_open(path, errno);
+  try {
+    load_file(scene, path, file.get());
+  } catch (LoadRefused& refused) {
+    return std::move(refused.failure);
+  }
+  return {};
 }

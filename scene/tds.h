@@ -8,7 +8,7 @@
 // ambient colours, light attenuation, camera ranges.
 //
 // Limits: names keep 15 bytes (the rest of a longer name is skipped). A file is refused, with a
-// message naming the chunk and the byte where it goes wrong and exit status 1, when a chunk is
+// Failure whose text names the chunk and the byte where it goes wrong, when a chunk is
 // shorter than its header or runs past its parent or the member, a count promises more than its
 // chunk holds, an index names a face or vertex that does not exist, a material chunk or a track
 // comes before what it belongs to, a keyframer node names nothing in the scene, or a position or
@@ -18,9 +18,14 @@
 #include "image/library.h"
 #include "scene/scene.h"
 
-// Finds the member (library_find ends the program when it is missing) and reads it from the
-// library's stream, which stays open. Adds to what the scene already holds.
-void scene_load_from_library(Scene& scene, const char* member_name, DataLibrary& library);
+// The loaders add to what the scene already holds. They fail with library_find's failure, with
+// kErrorReadFile, kErrorSeekFile or kErrorNot3ds, with kErrorOpenFile and the file explained
+// (scene_load_from_file), or with a text after the engine's banner for a damaged file. After a
+// failure the scene holds the part of the file read before it, not prepared for drawing: a caller
+// that goes on drops the scene.
 
-// Reads a file on disk. Adds to what the scene already holds.
-void scene_load_from_file(Scene& scene, const char* path);
+// Finds the member and reads it from the library's stream, which stays open.
+Failure scene_load_from_library(Scene& scene, const char* member_name, DataLibrary& library);
+
+// Reads a file on disk.
+Failure scene_load_from_file(Scene& scene, const char* path);

@@ -232,7 +232,7 @@ TEST(ModelFiles, StarsKeepClearOfTheCamera) {
   const std::string path = write_temp_file("stars.3ds", members[3].data).string();
   const std::unique_ptr<Scene> scene = scene_create();
   const ProgramOutcome outcome =
-      run_until_exit([&] { scene_load_from_file(*scene, path.c_str()); });
+      run_until_exit([&] { exit_on_failure(scene_load_from_file(*scene, path.c_str())); });
   ASSERT_EQ(outcome.status, std::nullopt) << outcome.output;
   ASSERT_NE(scene->camera, nullptr);
   for (const auto& object : scene->objects) {

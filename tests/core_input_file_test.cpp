@@ -31,7 +31,8 @@ struct Reader {
 
 std::vector<Reader> readers() {
   return {
-      {"3DS file", [](const char* path) { scene_load_from_file(*scene_create(), path); },
+      {"3DS file",
+       [](const char* path) { exit_on_failure(scene_load_from_file(*scene_create(), path)); },
        "[QUORVEL ENGINE ERROR]:\nCould not open file.\n", 1},
       {"data library",
        [](const char* path) {

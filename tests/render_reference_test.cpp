@@ -22,6 +22,7 @@
 #include "scene/mesh.h"
 #include "scene/scene.h"
 #include "scene/transform.h"
+#include "tests/program_exit_capture.h"
 #include "tests/reference_raster.h"
 #include "video/line.h"
 #include "video/sprite.h"
@@ -447,7 +448,7 @@ TEST(SceneRenderReference, RandomScenesMatchThePlainPerFacePath) {
         (*b->frame)[i] = static_cast<Pixel32>(i * 40503u);
       b->depth->fill(kDepthEmpty);
     }
-    scene_render(*scene, *engine.frame, *engine.depth);
+    EXPECT_TRUE(succeeded(scene_render(*scene, *engine.frame, *engine.depth)));
     const std::vector<std::uint32_t> engine_fields = work_fields(*scene);
     restore();
     plain_render(*scene, *plain.frame, *plain.depth, reached);

@@ -89,7 +89,7 @@ struct TestScene {
     return object({{-size, -size, 0}, {size, -size, 0}, {size, size, 0}}, {{0, 1, 2}}, material);
   }
 
-  void render() { scene_render(*scene, *frame.pixels, *frame.depth); }
+  void render() { exit_on_failure(scene_render(*scene, *frame.pixels, *frame.depth)); }
 };
 
 // A cube of side 100 about the origin, every face wound to face the outside viewer.
@@ -158,6 +158,8 @@ TEST(SceneRender, FaceWithoutMaterialEndsTheProgramOnlyIfItSurvivesClipping) {
 
   TestScene seen;
   seen.triangle(nullptr);
+  EXPECT_EQ(scene_render(*seen.scene, *seen.frame.pixels, *seen.frame.depth).code,
+            kErrorNoMaterial);
   const ProgramOutcome ended = run_until_exit([&] { seen.render(); });
   EXPECT_EQ(ended.status, 1);
   EXPECT_EQ(ended.output,

@@ -2,6 +2,7 @@
 // files, which must end the program with a message rather than crash.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -90,7 +91,7 @@ Bytes node(std::uint16_t kind, const std::string& record, std::initializer_list<
 
 ProgramOutcome load(Scene& scene, const Bytes& file) {
   const std::string path = write_temp_file("scene.3ds", file).string();
-  return run_until_exit([&] { scene_load_from_file(scene, path.c_str()); });
+  return run_until_exit([&] { exit_on_failure(scene_load_from_file(scene, path.c_str())); });
 }
 
 // Loads a file that must be accepted.
@@ -111,8 +112,8 @@ TEST(TdsReader, AgreesWithAssimpOnOurModels) {
     const std::filesystem::path path = write_temp_file(member.name, member.data);
     const AssimpView view = assimp_view(path);
     const std::unique_ptr<Scene> scene = scene_create();
-    const ProgramOutcome outcome =
-        run_until_exit([&] { scene_load_from_file(*scene, path.string().c_str()); });
+    const ProgramOutcome outcome = run_until_exit(
+        [&] { exit_on_failure(scene_load_from_file(*scene, path.string().c_str())); });
     ASSERT_EQ(outcome.status, std::nullopt) << outcome.output;
     ASSERT_EQ(scene->objects.size(), view.objects.size()) << view.log;
     EXPECT_EQ(static_cast<int>(scene->cameras.size()), view.cameras);
@@ -338,23 +339,30 @@ TEST(TdsReader, EndsTheProgramWithTheReadersErrors) {
   struct Case {
     const char* what;
     Bytes file;
+    int code;  // the reason the reader gives
     const char* message;
   };
   const Case cases[] = {
-      {"an editor block without the main chunk", chunk(0x3D3D, {triangle()}),
+      {"an editor block without the main chunk", chunk(0x3D3D, {triangle()}), kErrorNot3ds,
        "This doesn't seems to be a .3ds file.\n"},
-      {"an empty file", {}, "Could not read from file.\n"},
-      {"less than a header", Bytes{0x4D, 0x4D, 6}, "Could not read from file.\n"},
+      {"an empty file", {}, kErrorReadFile, "Could not read from file.\n"},
+      {"less than a header", Bytes{0x4D, 0x4D, 6}, kErrorReadFile, "Could not read from file.\n"},
   };
   for (const Case& c : cases) {
     std::unique_ptr<Scene> scene = scene_create();
+    const std::string path = write_temp_file("scene.3ds", c.file).string();
+    EXPECT_EQ(scene_load_from_file(*scene, path.c_str()).code, c.code) << c.what;
     const ProgramOutcome outcome = load(*scene, c.file);
     EXPECT_EQ(outcome.status, 1) << c.what;
     EXPECT_EQ(outcome.output, std::string("[QUORVEL ENGINE ERROR]:\n") + c.message) << c.what;
   }
   std::unique_ptr<Scene> scene = scene_create();
+  const Failure failure = scene_load_from_file(*scene, "/nonexistent/x.3ds");
+  EXPECT_EQ(failure.code, kErrorOpenFile);
+  EXPECT_EQ(failure.file, FailureFile::kReason);
+  EXPECT_EQ(failure.error_number, ENOENT);
   const ProgramOutcome missing =
-      run_until_exit([&] { scene_load_from_file(*scene, "/nonexistent/x.3ds"); });
+      run_until_exit([&] { exit_on_failure(scene_load_from_file(*scene, "/nonexistent/x.3ds")); });
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.output, "[QUORVEL ENGINE ERROR]:\nCould not open file.\n");
 }
@@ -443,7 +451,7 @@ TEST(TdsReader, ReadsAMemberOfTheLibraryAndRefusesOneCutOff) {
   ProgramOutcome outcome = run_until_exit([&] {
     DataLibrary lib;
     exit_on_failure(library_open(lib, path.c_str()));
-    scene_load_from_library(*scene, "a.3ds", lib);
+    exit_on_failure(scene_load_from_library(*scene, "a.3ds", lib));
   });
   ASSERT_EQ(outcome.status, std::nullopt) << outcome.output;
   ASSERT_EQ(scene->objects.size(), 1u);
@@ -454,7 +462,7 @@ TEST(TdsReader, ReadsAMemberOfTheLibraryAndRefusesOneCutOff) {
   outcome = run_until_exit([&] {
     DataLibrary lib;
     exit_on_failure(library_open(lib, cut.c_str()));
-    scene_load_from_library(*scene, "a.3ds", lib);
+    exit_on_failure(scene_load_from_library(*scene, "a.3ds", lib));
   });
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.output.find("member is cut off"), std::string::npos) << outcome.output;
@@ -469,7 +477,7 @@ TEST(SceneLoading, LoadsTheSixScenesWithWhatTheirScenesMove) {
     DataLibrary library;
     exit_on_failure(library_open(library, library_path.c_str()));
     scenes_load(scenes, library);
-    scene_load_from_library(*single, "normal.3ds", library);
+    exit_on_failure(scene_load_from_library(*single, "normal.3ds", library));
   });
   ASSERT_EQ(outcome.status, std::nullopt) << outcome.output;
 

@@ -86,7 +86,7 @@ void render_frames(benchmark::State& state, ShadingType shading, int rings = kRi
   BenchScene bench(shading, rings, segments);
   for (auto _ : state) {
     bench.depth->fill(kDepthEmpty);
-    scene_render(*bench.scene, *bench.frame, *bench.depth);
+    exit_on_failure(scene_render(*bench.scene, *bench.frame, *bench.depth));
     benchmark::DoNotOptimize(bench.frame->data());
     benchmark::ClobberMemory();
   }
