@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "core/processor.h"
 #include "raytrace/raytrace_rows.h"
 
 namespace {
@@ -19,14 +20,6 @@ constexpr double kStepAcross = 0.00625;
 constexpr double kStepDown = 0.01;
 
 using SampleRow = std::array<RaySample, kRaySampleColumns>;
-
-bool processor_has_avx2() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
 
 RayRowCast row_cast_of(RayPath path) {
   switch (path) {

@@ -12,6 +12,7 @@
 
 #include "tests/reference_raster.h"
 #include "tests/video_raster_guard.h"
+#include "video/raster_paths.h"
 
 namespace {
 
@@ -84,6 +85,45 @@ Coverage rule_coverage(const Triangle& t) {
   }
   return count;
 }
+
+// Every way of drawing spans this build and processor have; each must draw what the others draw.
+std::vector<RasterPath> available_paths() {
+  std::vector<RasterPath> paths;
+  for (const RasterPath path : {RasterPath::kPlain, RasterPath::kSse2, RasterPath::kAvx2}) {
+    if (raster_path_available(path)) paths.push_back(path);
+  }
+  return paths;
+}
+
+const char* path_name(RasterPath path) {
+  switch (path) {
+    case RasterPath::kSse2: return "SSE2";
+    case RasterPath::kAvx2: return "AVX2";
+    case RasterPath::kPlain: break;
+  }
+  return "plain";
+}
+
+// One triangle drawn by `fill` along `path` and by the plain scan conversion.
+void draw_both(RasterPath path, reference::Fill fill, const Triangle& t, Pixel32 colour,
+               const std::vector<Pixel32>& texels, Canvas& engine, Canvas& plain) {
+  const RasterFillers& f = raster_fillers(path);
+  const Texture texture(texels.data(), kTexturePixels);
+  switch (fill) {
+    case reference::Fill::kFlat: f.flat(t[0], t[1], t[2], colour, *engine.frame); break;
+    case reference::Fill::kFlatDepth:
+      f.flat_depth(t[0], t[1], t[2], colour, *engine.frame, *engine.depth);
+      break;
+    case reference::Fill::kTextured:
+      f.textured_depth(t[0], t[1], t[2], texture, *engine.frame, *engine.depth);
+      break;
+    case reference::Fill::kAdditive: f.additive(t[0], t[1], t[2], colour, *engine.frame); break;
+  }
+  reference::triangle(fill, {*plain.frame, *plain.depth}, t[0], t[1], t[2], colour, texels.data());
+}
+
+constexpr reference::Fill kFills[] = {reference::Fill::kFlat, reference::Fill::kFlatDepth,
+                                      reference::Fill::kTextured, reference::Fill::kAdditive};
 
 // Distance in x from a pixel centre to the nearer end of its row's cross-section.
 double distance_to_section_end(const Triangle& t, int x, int y) {
@@ -476,12 +516,16 @@ TEST(Raster, VerticesOutsideTheFrameNeverWriteOutsideTheBuffers) {
       v.u = v.x;
       v.v = v.y;
     }
-    buffers->depth.fill(kDepthEmpty);
-    fill_flat(t[0], t[1], t[2], 0x01010101u, buffers->frame);
-    fill_flat_depth(t[0], t[1], t[2], 0x01010101u, buffers->frame, buffers->depth);
-    fill_textured_depth(t[0], t[1], t[2], texture, buffers->frame, buffers->depth);
-    fill_additive(t[0], t[1], t[2], 0x01010101u, buffers->frame);
-    ASSERT_TRUE(buffers->guards_untouched()) << "triangle (" << t[0].x << ", " << t[0].y << ")";
+    for (const RasterPath path : available_paths()) {
+      const RasterFillers& fill = raster_fillers(path);
+      buffers->depth.fill(kDepthEmpty);
+      fill.flat(t[0], t[1], t[2], 0x01010101u, buffers->frame);
+      fill.flat_depth(t[0], t[1], t[2], 0x01010101u, buffers->frame, buffers->depth);
+      fill.textured_depth(t[0], t[1], t[2], texture, buffers->frame, buffers->depth);
+      fill.additive(t[0], t[1], t[2], 0x01010101u, buffers->frame);
+      ASSERT_TRUE(buffers->guards_untouched())
+          << "triangle (" << t[0].x << ", " << t[0].y << "), path " << path_name(path);
+    }
   }
   // The first case crosses the frame: what lies inside is still drawn.
   EXPECT_NE(buffers->frame[200 * kFrameWidth + 320], 0u);
@@ -507,7 +551,6 @@ TEST(Raster, FillersDrawWhatThePlainScanConversionDraws) {
   };
   std::vector<Pixel32> texels(kTexturePixels);
   for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<Pixel32>(i * 2654435761u);
-  const Texture texture(texels.data(), kTexturePixels);
   const auto random_triangle = [&] {
     Triangle t;
     const float size = unit(random) < 0.5f ? 6.0f : 1.0f;  // tiny ones near a random spot
@@ -536,34 +579,131 @@ TEST(Raster, FillersDrawWhatThePlainScanConversionDraws) {
     }
     return t;
   };
-  const reference::Fill fills[] = {reference::Fill::kFlat, reference::Fill::kFlatDepth,
-                                   reference::Fill::kTextured, reference::Fill::kAdditive};
   Canvas engine, plain;
-  for (const reference::Fill fill : fills) {
-    engine.clear();
-    plain.clear();
-    for (int n = 0; n < 4000; ++n) {
-      const Triangle t = random_triangle();
-      const Pixel32 colour = static_cast<Pixel32>(random());
-      switch (fill) {
-        case reference::Fill::kFlat: fill_flat(t[0], t[1], t[2], colour, *engine.frame); break;
-        case reference::Fill::kFlatDepth:
-          fill_flat_depth(t[0], t[1], t[2], colour, *engine.frame, *engine.depth);
-          break;
-        case reference::Fill::kTextured:
-          fill_textured_depth(t[0], t[1], t[2], texture, *engine.frame, *engine.depth);
-          break;
-        case reference::Fill::kAdditive:
-          fill_additive(t[0], t[1], t[2], colour & 0x3F3F3F3Fu, *engine.frame);
-          break;
+  for (const RasterPath path : available_paths()) {
+    for (const reference::Fill fill : kFills) {
+      engine.clear();
+      plain.clear();
+      for (int n = 0; n < 4000; ++n) {
+        const Triangle t = random_triangle();
+        const auto colour = static_cast<Pixel32>(random());
+        draw_both(path, fill, t,
+                  fill == reference::Fill::kAdditive ? colour & 0x3F3F3F3Fu : colour, texels,
+                  engine, plain);
+        if (n % 100 != 99) continue;
+        ASSERT_EQ(*engine.frame, *plain.frame)
+            << path_name(path) << " filler " << static_cast<int>(fill) << " at " << n;
+        ASSERT_EQ(*engine.depth, *plain.depth)
+            << path_name(path) << " filler " << static_cast<int>(fill) << " at " << n;
       }
-      reference::triangle(fill, {*plain.frame, *plain.depth}, t[0], t[1], t[2],
-                          fill == reference::Fill::kAdditive ? colour & 0x3F3F3F3Fu : colour,
-                          texels.data());
-      if (n % 100 != 99) continue;
-      ASSERT_EQ(*engine.frame, *plain.frame) << "filler " << static_cast<int>(fill) << " at " << n;
-      ASSERT_EQ(*engine.depth, *plain.depth) << "filler " << static_cast<int>(fill) << " at " << n;
     }
+  }
+}
+
+
+// The vector paths work a row in groups of columns that start at a multiple of the group's
+// width. Here spans of every length from 0 well past two groups start at every column of a group,
+// in triangles cut by every edge of the frame, each drawn over pixels and depths seeded around its
+// own depths (so that the test passes and fails from pixel to pixel, and ties are common), with
+// depths near and past the limits 16.16 holds and spans that cross a limit part way along. Every
+// pixel and every depth must be the plain scan conversion's.
+TEST(Raster, SpansOfEveryLengthAndStartDrawWhatThePlainScanConversionDraws) {
+  std::mt19937 random(77);
+  const auto uniform = [&](float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(random);
+  };
+  const auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  std::vector<Pixel32> texels(kTexturePixels);
+  for (Pixel32& t : texels) t = static_cast<Pixel32>(random());
+  const float centres[] = {100.0f,   32766.0f,  32767.5f, -32767.0f, -32768.5f,
+                           40000.0f, -40000.0f, 2e6f,     -2e6f};
+  const float spreads[] = {0.0f, 2.0f, 300.0f, 70000.0f};
+  std::array<int, 41> lengths{};  // spans drawn, by length (the last counts every longer one)
+  Canvas engine, plain;
+  for (const RasterPath path : available_paths()) {
+    for (const reference::Fill fill : kFills) {
+      SCOPED_TRACE(testing::Message() << path_name(path) << " filler " << static_cast<int>(fill));
+      engine.clear();
+      plain.clear();
+      for (int n = 0; n < 1500; ++n) {
+        // A flat top of n % 41 columns, starting on a column or between two, narrowing or
+        // widening towards a third vertex below, now and then past an edge of the frame.
+        const float width = static_cast<float>(n % 41) + (pick(0, 2) == 0 ? uniform(0, 1) : 0.0f);
+        const float x = std::floor(uniform(-24, 664)) + (pick(0, 1) ? uniform(0, 1) : 0.0f);
+        const float y = std::floor(uniform(-20, 412)) + (pick(0, 3) == 0 ? 0.5f : 0.0f);
+        Triangle t = {at(x, y), at(x + width, y),
+                      at(x + width * uniform(-0.5f, 1.5f), y + uniform(0.5f, 24.0f))};
+        if (pick(0, 3) == 0) std::swap(t[0].y, t[2].y);  // a flat bottom instead
+        const float centre = centres[pick(0, std::size(centres) - 1)];
+        const float spread = spreads[pick(0, std::size(spreads) - 1)];
+        for (ScreenVertex& v : t) {
+          v.z = centre + uniform(-spread, spread);
+          v.u = uniform(-600, 600);
+          v.v = uniform(-600, 600);
+        }
+        if (pick(0, 3) == 0 && n % 41 > 0) {
+          // Exact: whole-pixel corners, a vertical left edge at one depth and a depth gradient
+          // of a whole number of units per column, so that a span's 16.16 depth lands exactly
+          // on the limits of 32 bits.
+          const int side = n % 41;
+          const int slope = std::array{1, -1, 2, -2}[static_cast<std::size_t>(pick(0, 3))];
+          const float left_depth = static_cast<float>(
+              (pick(0, 1) ? 32768 : -32768) + pick(-side * 2, side * 2));
+          const float px = std::floor(x), py = std::floor(y);
+          t[0] = at(px, py, left_depth, t[0].u, t[0].v);
+          t[1] = at(px + side, py, left_depth + static_cast<float>(slope * side), t[1].u, t[1].v);
+          t[2] = at(px, py + side, left_depth, t[2].u, t[2].v);
+        }
+        // The pixels and depths under the triangle (and around it) seeded alike in both.
+        const auto seed_depth = static_cast<int>(std::clamp(centre, -32768.0f, 32767.0f));
+        // The block reaches a group's width beyond the triangle on either side.
+        const auto low = [](float a, float b, float c) { return std::min({a, b, c}); };
+        const auto high = [](float a, float b, float c) { return std::max({a, b, c}); };
+        const int x0 = std::clamp(static_cast<int>(low(t[0].x, t[1].x, t[2].x)) - 9, 0, kFrameWidth);
+        const int x1 = std::clamp(static_cast<int>(high(t[0].x, t[1].x, t[2].x)) + 9, x0, kFrameWidth);
+        const int y0 = std::clamp(static_cast<int>(low(t[0].y, t[1].y, t[2].y)) - 1, 0, kFrameHeight);
+        const int y1 = std::clamp(static_cast<int>(high(t[0].y, t[1].y, t[2].y)) + 2, y0, kFrameHeight);
+        for (int row = y0; row < y1; ++row) {
+          for (int column = x0; column < x1; ++column) {
+            const int i = row * kFrameWidth + column;
+            const auto r = static_cast<std::uint32_t>(random());
+            (*engine.frame)[i] = (*plain.frame)[i] = r;
+            (*engine.depth)[i] = (*plain.depth)[i] =
+                r % 10 == 0 ? kDepthEmpty : seed_depth + static_cast<int>(r >> 29) - 3;
+          }
+        }
+        draw_both(path, fill, t, static_cast<Pixel32>(random()), texels, engine, plain);
+        // The seeded block after every triangle, the whole buffers (anything written outside
+        // the block included) now and then.
+        for (int row = y0; row < y1; ++row) {
+          const int i = row * kFrameWidth + x0;
+          ASSERT_TRUE(std::equal(&(*engine.frame)[i], &(*engine.frame)[i] + (x1 - x0),
+                                 &(*plain.frame)[i]))
+              << "triangle " << n << " row " << row;
+          ASSERT_TRUE(std::equal(&(*engine.depth)[i], &(*engine.depth)[i] + (x1 - x0),
+                                 &(*plain.depth)[i]))
+              << "triangle " << n << " row " << row;
+        }
+        if (n % 100 == 99) {
+          ASSERT_EQ(*engine.frame, *plain.frame) << "triangle " << n;
+          ASSERT_EQ(*engine.depth, *plain.depth) << "triangle " << n;
+        }
+        // The span lengths of the flat top's rows, as the rule gives them.
+        for (int row = std::max(0, static_cast<int>(std::ceil(y))); row < y1; ++row) {
+          const Section section = section_at(t, row);
+          if (!(section.low <= section.high)) continue;
+          const double first = std::max(0.0, std::ceil(section.low));
+          const double end = std::min<double>(kFrameWidth, std::ceil(section.high));
+          ++lengths[static_cast<std::size_t>(
+              std::clamp(end - first, 0.0, static_cast<double>(lengths.size() - 1)))];
+        }
+      }
+    }
+  }
+  for (std::size_t length = 0; length < lengths.size(); ++length) {
+    EXPECT_GT(lengths[length], 20) << "spans of " << length << " columns";
   }
 }
 
