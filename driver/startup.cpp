@@ -204,8 +204,13 @@ TimelineIo demo_timeline_io(DemoRun& run) {
     display_show(*run.machine);
     std::this_thread::sleep_for(kPausedPoll);
   };
+  // A screenshot that cannot be written is told, and the run goes on.
   io.save_screenshot = [&run](const FrameBuffer& frame) {
-    save_screenshot(run.screenshots, frame);
+    if (const Failure failure = save_screenshot(run.screenshots, frame)) {
+      failure_print(failure);
+    } else {
+      std::fprintf(stderr, "screenshot: %s\n", run.screenshots.written.c_str());
+    }
   };
   return io;
 }

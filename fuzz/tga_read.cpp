@@ -7,7 +7,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const FuzzScratchFile file(nullptr, 0, data, size);
   TgaImage image;
-  if (tga_read(file.path.c_str(), image) == 1) {
+  const Failure failure = tga_read(file.path.c_str(), image);
+  failure_print(failure);
+  if (!failure) {
     // A read that succeeds must have filled planes as large as the picture it claims.
     const std::size_t pixels = static_cast<std::size_t>(image.width) *
                                static_cast<std::size_t>(image.height);

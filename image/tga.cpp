@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "core/bytes.h"
+#include "core/fatal.h"
 #include "core/input_file.h"
 
 namespace {
@@ -120,12 +122,19 @@ File create_regular(const char* file_name, std::string& why) {
   return file;
 }
 
+// The writer's own lines, on standard output.
+Failure tga_failure(const std::string& words) {
+  return failure_line(FailureRoute::kOutput, "[Error]: " + words + "\n");
+}
+
 // Writes the picture; unless `replace`, only into a file that did not exist, so an existing name
-// of any kind (a file, a folder, a link, a pipe) is left alone and reported taken.
-Created tga_create(const char* file_name, TgaImage& image, bool replace) {
+// of any kind (a file, a folder, a link, a pipe) is left alone and reported taken. `failure` says
+// why after kFailed.
+Created tga_create(const char* file_name, TgaImage& image, bool replace, Failure& failure) {
   if (!planes_hold(image)) {
-    std::printf("[Error]: TGA picture %s has planes smaller than %dx%d; not written.\n", file_name,
-                image.width, image.height);
+    failure = tga_failure("TGA picture " + std::string(file_name) + " has planes smaller than " +
+                          std::to_string(image.width) + "x" + std::to_string(image.height) +
+                          "; not written.");
     return Created::kFailed;
   }
   std::string why;
@@ -133,7 +142,7 @@ Created tga_create(const char* file_name, TgaImage& image, bool replace) {
   if (!file) {
     if (!replace && errno == EEXIST) return Created::kNameTaken;
     if (!replace) why = std::strerror(errno);
-    std::printf("[Error]: Unable to create TGA file %s: %s.\n", file_name, why.c_str());
+    failure = tga_failure("Unable to create TGA file " + std::string(file_name) + ": " + why + ".");
     return Created::kFailed;
   }
   build_header(image);
@@ -142,29 +151,31 @@ Created tga_create(const char* file_name, TgaImage& image, bool replace) {
       write_body(file.get(), image);
   const bool closed = std::fclose(file.release()) == 0;
   if (!written || !closed) {
-    std::printf("[Error]: Unable to write TGA file %s.\n", file_name);
+    failure = tga_failure("Unable to write TGA file " + std::string(file_name) + ".");
     return Created::kFailed;
   }
   return Created::kWritten;
 }
 
-int truncated(const char* file_name) {
-  std::fprintf(stderr, "Read error, %s file appears truncated.\n", file_name);
-  return 0;
+Failure truncated(const char* file_name) {
+  return failure_line(FailureRoute::kError,
+                      "Read error, " + std::string(file_name) + " file appears truncated.\n");
 }
 
 }  // namespace
 
-int tga_write(const char* file_name, TgaImage& image) {
-  return tga_create(file_name, image, true) == Created::kWritten ? 1 : 0;
+Failure tga_write(const char* file_name, TgaImage& image) {
+  Failure failure;
+  tga_create(file_name, image, true, failure);
+  return failure;
 }
 
-int tga_read(const char* file_name, TgaImage& image) {
+Failure tga_read(const char* file_name, TgaImage& image) {
   File file(input_file_open(file_name));
   if (!file) {
-    std::printf("[Error]: Unable to open TGA file.\n");
-    input_file_explain_kind(file_name);
-    return 0;
+    const int error_number = errno;
+    return failure_explained(tga_failure("Unable to open TGA file."), FailureFile::kKind,
+                             file_name, error_number);
   }
   if (std::fread(image.header.data(), 1, kTgaHeaderBytes, file.get()) != kTgaHeaderBytes)
     return truncated(file_name);
@@ -188,8 +199,7 @@ int tga_read(const char* file_name, TgaImage& image) {
       image.blue.assign(pixels, 0);
     }
   } catch (const std::bad_alloc&) {
-    std::printf("[Error]: Not enough memory.\n");
-    return 0;
+    return tga_failure("Not enough memory.");
   }
   if (mapped) {
     std::uint8_t map[kPaletteBytes];
@@ -201,7 +211,7 @@ int tga_read(const char* file_name, TgaImage& image) {
       image.palette[3 * i + 1] = map[3 * i + 1] >> 2;
       image.palette[3 * i + 2] = map[3 * i] >> 2;
     }
-    return 1;
+    return {};
   }
   const std::size_t width = static_cast<std::size_t>(image.width);
   std::vector<std::uint8_t> row(width * 3);
@@ -215,10 +225,10 @@ int tga_read(const char* file_name, TgaImage& image) {
       image.red[at + x] = row[3 * x + 2];
     }
   }
-  return 1;
+  return {};
 }
 
-int save_screenshot(Screenshots& shots, const FrameBuffer& frame) {
+Failure save_screenshot(Screenshots& shots, const FrameBuffer& frame) {
   TgaImage& image = shots.image;
   image.width = kFrameWidth;
   image.height = kFrameHeight;
@@ -241,17 +251,17 @@ int save_screenshot(Screenshots& shots, const FrameBuffer& frame) {
     std::snprintf(name, sizeof name, "dezaza%d.tga", shots.count);
     const std::string path =
         shots.directory.empty() ? std::string(name) : shots.directory + "/" + name;
-    switch (tga_create(path.c_str(), image, false)) {
+    Failure failure;
+    switch (tga_create(path.c_str(), image, false, failure)) {
       case Created::kWritten: {
         std::error_code ignored;
-        std::fprintf(stderr, "screenshot: %s\n",
-                     std::filesystem::absolute(path, ignored).string().c_str());
-        return 1;
+        shots.written = std::filesystem::absolute(path, ignored).string();
+        return {};
       }
       case Created::kNameTaken: continue;
-      case Created::kFailed: return 0;
+      case Created::kFailed: return failure;
     }
   }
-  std::printf("[Error]: no free screenshot name up to dezaza%d.tga.\n", shots.count);
-  return 0;
+  return tga_failure("no free screenshot name up to dezaza" + std::to_string(shots.count) +
+                     ".tga.");
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/fatal.h"
 #include "core/types.h"
 
 inline constexpr int kTgaHeaderBytes = 18;
@@ -28,20 +29,22 @@ struct TgaImage {
   std::uint8_t bits_per_pixel = 0;  // 8 or 24
 };
 
-// 1 when read; 0 with a message when the file cannot be opened or is truncated.
-int tga_read(const char* file_name, TgaImage& image);
-// 1 when written; 0 with a message when the file cannot be created or written, or the planes are
-// smaller than width x height (nothing is then written).
-int tga_write(const char* file_name, TgaImage& image);
+// Fails with "[Error]: Unable to open TGA file." on standard output (and what the file is when it
+// is no regular file), or "Read error, NAME file appears truncated." on the error stream.
+Failure tga_read(const char* file_name, TgaImage& image);
+// Fails with an "[Error]: " line on standard output when the file cannot be created or written,
+// or the planes are smaller than width x height (nothing is then written).
+Failure tga_write(const char* file_name, TgaImage& image);
 
 // Screenshots of a run: numbered from 1, the planes allocated at the first one and kept.
 struct Screenshots {
   std::int32_t count = 0;  // the last number used
   TgaImage image;
   std::string directory;  // where the files go; empty for the current directory
+  std::string written;    // the absolute path of the last screenshot written
 };
 
 // Writes the frame as the first free "dezaza%d.tga" after the last number this run used (1 in a
-// folder without any), never replacing a file; says the path on the error stream. 1 when written;
-// 0 with a message as tga_write's. A failed write still uses up its number.
-int save_screenshot(Screenshots& shots, const FrameBuffer& frame);
+// folder without any), never replacing a file, and keeps its path in `written`. Fails as
+// tga_write, or when no free name is left; a failed write still uses up its number.
+Failure save_screenshot(Screenshots& shots, const FrameBuffer& frame);

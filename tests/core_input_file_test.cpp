@@ -43,7 +43,9 @@ std::vector<Reader> readers() {
       {"TGA picture",
        [](const char* path) {
          TgaImage image;
-         EXPECT_EQ(tga_read(path, image), 0);
+         const Failure failure = tga_read(path, image);
+         EXPECT_TRUE(failure);
+         failure_print(failure);
        },
        "[Error]: Unable to open TGA file.\n", std::nullopt},
       {"JPEG picture",

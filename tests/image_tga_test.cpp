@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "temp_file.h"
+#include "tests/program_exit_capture.h"
 #include "tests/temp_file.h"
 
 namespace {
@@ -42,7 +43,7 @@ TEST(TgaScreenshot, FileLayoutIsBottomLeftOriginBlueFirst) {
   Screenshots shots;
   shots.directory = dir.string();
   const auto frame = test_frame();
-  ASSERT_EQ(save_screenshot(shots, *frame), 1);
+  ASSERT_TRUE(succeeded(save_screenshot(shots, *frame)));
   const std::vector<std::uint8_t> bytes = read_file_bytes(dir / "dezaza1.tga");
   ASSERT_EQ(bytes.size(), 768018u);
   // True colour, no colour map, origin 0,0, 640 x 400, 24 bits, bottom-left origin.
@@ -65,12 +66,11 @@ TEST(TgaScreenshot, NumbersFromOneAndKeepsGoingPastAFailedWrite) {
   const auto frame = test_frame();
   Screenshots shots;
   shots.directory = (dir / "missing").string();  // cannot be created: no such directory
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(save_screenshot(shots, *frame), 0);
-  const std::string message = testing::internal::GetCapturedStdout();
-  EXPECT_NE(message.find("dezaza1.tga"), std::string::npos) << message;
+  const Failure failure = save_screenshot(shots, *frame);
+  EXPECT_EQ(failure.route, FailureRoute::kOutput);
+  EXPECT_NE(failure.words.find("dezaza1.tga"), std::string::npos) << failure.words;
   shots.directory = dir.string();
-  for (int i = 2; i <= 10; ++i) EXPECT_EQ(save_screenshot(shots, *frame), 1);
+  for (int i = 2; i <= 10; ++i) EXPECT_TRUE(succeeded(save_screenshot(shots, *frame)));
   EXPECT_FALSE(std::filesystem::exists(dir / "dezaza1.tga"));
   EXPECT_TRUE(std::filesystem::exists(dir / "dezaza2.tga"));
   EXPECT_EQ(std::filesystem::file_size(dir / "dezaza10.tga"), 768018u);
@@ -87,12 +87,14 @@ TEST(TgaScreenshot, NeverReplacesANameAlreadyThere) {
   fs::create_symlink(dir / "elsewhere.tga", dir / "dezaza4.tga");
   Screenshots shots;
   shots.directory = dir.string();
-  testing::internal::CaptureStderr();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(save_screenshot(shots, *frame), 1);
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(said, "screenshot: " + (dir / "dezaza3.tga").string() + "\n" +
-                      "screenshot: " + (dir / "dezaza5.tga").string() + "\n" +
-                      "screenshot: " + (dir / "dezaza6.tga").string() + "\n");
+  std::vector<std::string> written;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(succeeded(save_screenshot(shots, *frame)));
+    written.push_back(shots.written);
+  }
+  EXPECT_EQ(written, (std::vector<std::string>{(dir / "dezaza3.tga").string(),
+                                               (dir / "dezaza5.tga").string(),
+                                               (dir / "dezaza6.tga").string()}));
   std::ifstream kept(dir / "dezaza1.tga");
   std::string text;
   kept >> text;
@@ -103,7 +105,7 @@ TEST(TgaScreenshot, NeverReplacesANameAlreadyThere) {
   EXPECT_EQ(shots.count, 6);
   // Removing an earlier one does not bring its number back within the run.
   fs::remove(dir / "dezaza3.tga");
-  EXPECT_EQ(save_screenshot(shots, *frame), 1);
+  EXPECT_TRUE(succeeded(save_screenshot(shots, *frame)));
   EXPECT_TRUE(fs::exists(dir / "dezaza7.tga"));
   EXPECT_FALSE(fs::exists(dir / "dezaza3.tga"));
 }
@@ -116,7 +118,7 @@ TEST(TgaScreenshot, IndependentReadersSeeTheFrameTheRightWayUp) {
   Screenshots shots;
   shots.directory = dir.string();
   const auto frame = test_frame();
-  ASSERT_EQ(save_screenshot(shots, *frame), 1);
+  ASSERT_TRUE(succeeded(save_screenshot(shots, *frame)));
   const std::string tga = (dir / "dezaza1.tga").string();
   const std::string raw = (dir / "seen.rgb").string();
   const std::string commands[] = {
@@ -148,9 +150,9 @@ TEST(TgaRead, GivesBackWhatWasWritten) {
     written.blue.push_back(static_cast<std::uint8_t>(200 + i));
   }
   const std::string path = temp_path("small.tga").string();
-  ASSERT_EQ(tga_write(path.c_str(), written), 1);
+  ASSERT_TRUE(succeeded(tga_write(path.c_str(), written)));
   TgaImage read;
-  ASSERT_EQ(tga_read(path.c_str(), read), 1);
+  ASSERT_TRUE(succeeded(tga_read(path.c_str(), read)));
   EXPECT_EQ(read.width, 5);
   EXPECT_EQ(read.height, 3);
   EXPECT_EQ(read.red, written.red);
@@ -165,7 +167,7 @@ TEST(TgaRead, GivesBackWhatWasWritten) {
   mapped.index = {0, 1, 2, 255, 7, 7, 3, 128};
   for (int i = 0; i < 768; ++i) mapped.palette[i] = static_cast<std::uint8_t>((i * 5) & 63);
   const std::string mapped_path = temp_path("mapped.tga").string();
-  ASSERT_EQ(tga_write(mapped_path.c_str(), mapped), 1);
+  ASSERT_TRUE(succeeded(tga_write(mapped_path.c_str(), mapped)));
   const std::vector<std::uint8_t> bytes = read_file_bytes(mapped_path);
   ASSERT_EQ(bytes.size(), 18u + 768u + 8u);
   EXPECT_EQ(bytes[1], 1);
@@ -174,15 +176,16 @@ TEST(TgaRead, GivesBackWhatWasWritten) {
   EXPECT_EQ(bytes[7], 24);
   EXPECT_EQ(bytes[18], mapped.palette[2] << 2) << "entry 0 stored blue first";
   TgaImage back;
-  ASSERT_EQ(tga_read(mapped_path.c_str(), back), 1);
+  ASSERT_TRUE(succeeded(tga_read(mapped_path.c_str(), back)));
   EXPECT_EQ(back.index, mapped.index);
   EXPECT_EQ(back.palette, mapped.palette);
 }
 
 TEST(TgaRead, RefusesMissingAndTruncatedFilesWithTheirMessages) {
   TgaImage image;
+  const Failure missing = tga_read(temp_path("none.tga").string().c_str(), image);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(tga_read(temp_path("none.tga").string().c_str(), image), 0);
+  failure_print(missing);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "[Error]: Unable to open TGA file.\n");
 
   struct Case {
@@ -207,8 +210,10 @@ TEST(TgaRead, RefusesMissingAndTruncatedFilesWithTheirMessages) {
   };
   for (const Case& c : cases) {
     const std::string path = write_temp_file("bad.tga", c.bytes).string();
+    const Failure failure = tga_read(path.c_str(), image);
+    EXPECT_TRUE(failure) << c.what;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(tga_read(path.c_str(), image), 0) << c.what;
+    failure_print(failure);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Read error, " + path + " file appears truncated.\n")
         << c.what;
@@ -224,9 +229,9 @@ TEST(TgaWrite, RefusesPlanesSmallerThanThePicture) {
   image.green.assign(16, 0);
   image.blue.assign(15, 0);
   const std::filesystem::path path = temp_path("short.tga");
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(tga_write(path.string().c_str(), image), 0);
-  EXPECT_FALSE(testing::internal::GetCapturedStdout().empty());
+  const Failure failure = tga_write(path.string().c_str(), image);
+  EXPECT_EQ(failure.words, "[Error]: TGA picture " + path.string() +
+                               " has planes smaller than 4x4; not written.\n");
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -253,8 +258,10 @@ TEST(TgaWrite, WritesOnlyOntoARegularFileOrANewName) {
   const std::pair<fs::path, const char*> refused[] = {
       {fifo, "a FIFO"}, {device, "a character device"}, {folder, "a folder"}};
   for (const auto& [path, kind] : refused) {
+    const Failure failure = tga_write(path.c_str(), image);
+    EXPECT_EQ(failure.route, FailureRoute::kOutput) << kind;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(tga_write(path.c_str(), image), 0) << kind;
+    failure_print(failure);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "[Error]: Unable to create TGA file " + path.string() + ": " + kind +
                   ", not a regular file.\n");
@@ -263,9 +270,7 @@ TEST(TgaWrite, WritesOnlyOntoARegularFileOrANewName) {
   // A FIFO that somebody reads gets nothing either.
   const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(tga_write(fifo.c_str(), image), 0);
-  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(tga_write(fifo.c_str(), image));
   char byte = 0;
   EXPECT_LE(read(reader, &byte, 1), 0);
   close(reader);
@@ -273,7 +278,7 @@ TEST(TgaWrite, WritesOnlyOntoARegularFileOrANewName) {
   const fs::path regular = write_temp_file("old.tga", std::vector<std::uint8_t>(5000, 7));
   const fs::path fresh = temp_path("new.tga");
   for (const fs::path& path : {regular, fresh}) {
-    EXPECT_EQ(tga_write(path.c_str(), image), 1) << path;
+    EXPECT_TRUE(succeeded(tga_write(path.c_str(), image))) << path;
     EXPECT_EQ(fs::file_size(path), 18u + 12u) << path;
   }
 }
