@@ -11,3 +11,16 @@
 #else
 #define DIMSK_VECTOR_CLONES
 #endif
+
+// For hand-written vector code: everything between DIMSK_AVX2_BEGIN and DIMSK_AVX2_END is compiled
+// for AVX2 whatever the rest of the build targets, and must run only where
+// __builtin_cpu_supports("avx2") says so. AVX2 has no fused multiply-add, so each operation rounds
+// as in the baseline build.
+#if defined(__clang__)
+#define DIMSK_AVX2_BEGIN \
+  _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
+#define DIMSK_AVX2_END _Pragma("clang attribute pop")
+#else
+#define DIMSK_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
+#define DIMSK_AVX2_END _Pragma("GCC pop_options")
+#endif

@@ -11,6 +11,8 @@
 #include <bit>
 #include <cmath>
 
+#include "core/vector_clones.h"
+
 namespace {
 namespace sse2 {
 
@@ -38,13 +40,8 @@ struct Lanes {
 }  // namespace sse2
 }  // namespace
 
-// Everything defined from here to the matching pop is compiled for AVX2.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+// Everything defined from here to the end of the region is compiled for AVX2.
+DIMSK_AVX2_BEGIN
 
 namespace {
 namespace avx2 {
@@ -69,11 +66,7 @@ struct Lanes {
 }  // namespace avx2
 }  // namespace
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+DIMSK_AVX2_END
 
 const RayRowCast kRayRowCastSse2 = sse2::row_cast;
 const RayRowCast kRayRowCastAvx2 = avx2::row_cast;

@@ -1,8 +1,15 @@
 #include "render/lighting.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "core/vector_clones.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define DIMSK_LIGHT_AVX2 1
+#endif
 
 // Each formula is evaluated in double and rounded to float where its result is kept, as the
 // floating-point unit the light model was tuned on does with its wider registers.
@@ -107,12 +114,26 @@ Pixel32 with_channels(Pixel32 previous, const Channels& c) {
                    static_cast<std::uint8_t>(c.blue), pixel_fourth(previous));
 }
 
-Vec4 face_centre(const Face& face) {
+// Per coordinate the sum of the corners, then the division: kept in two steps so that the
+// batches can divide four sums at once.
+Vec4 face_corner_sum(const Face& face) {
   const Vec4& p0 = face.vertex[0]->view_position;
   const Vec4& p1 = face.vertex[1]->view_position;
   const Vec4& p2 = face.vertex[2]->view_position;
-  return {(p0.x + p1.x + p2.x) / 3.0f, (p0.y + p1.y + p2.y) / 3.0f, (p0.z + p1.z + p2.z) / 3.0f,
-          0.0f};
+  return {p0.x + p1.x + p2.x, p0.y + p1.y + p2.y, p0.z + p1.z + p2.z, 0.0f};
+}
+
+constexpr float kCornersPerFace = 3.0f;
+
+Vec4 face_centre(const Face& face) {
+  const Vec4 sum = face_corner_sum(face);
+  return {sum.x / kCornersPerFace, sum.y / kCornersPerFace, sum.z / kCornersPerFace, 0.0f};
+}
+
+inline Channels face_result(const Channels& ambient, const Channels& lights) {
+  return {std::min(kChannelMax, ambient.blue + lights.blue),
+          std::min(kChannelMax, ambient.green + lights.green),
+          std::min(kChannelMax, ambient.red + lights.red)};
 }
 
 // The face routines add the ambient once, after the lights: each channel min(255, sum). Inlined
@@ -121,11 +142,232 @@ Vec4 face_centre(const Face& face) {
                                               const Channels* fixed_colour) {
   const Channels lights =
       accumulate_lights(scene, face.view_normal, face_centre(face), {0, 0, 0}, fixed_colour);
+  face.lit_colour = with_channels(face.lit_colour, face_result(channels_of(scene.ambient), lights));
+}
+
+// ---- Four points at a time --------------------------------------------------------------------
+
+constexpr int kLanes = 4;
+
+// Up to four points to light, one per lane; the lanes past `count` repeat the last point.
+struct LightLanes {
+  alignas(16) float nx[kLanes], ny[kLanes], nz[kLanes];  // normals
+  alignas(16) float px[kLanes], py[kLanes], pz[kLanes];  // lit points
+  // Blue, green and red of each lane's own colour, spread by every light in place of the light's
+  // colour (the material routine); unread otherwise.
+  alignas(32) double fixed[3][kLanes];
+  int count;
+};
+
+struct LaneChannels {
+  alignas(16) int blue[kLanes], green[kLanes], red[kLanes];
+};
+
+void set_lane(LightLanes& lanes, int l, const Vec4& normal, const Vec4& point) {
+  lanes.nx[l] = normal.x;
+  lanes.ny[l] = normal.y;
+  lanes.nz[l] = normal.z;
+  lanes.px[l] = point.x;
+  lanes.py[l] = point.y;
+  lanes.pz[l] = point.z;
+}
+
+using LightKernel = void (*)(const Scene& scene, const LightLanes& lanes, bool fixed,
+                             const Channels& start, LaneChannels& out);
+
+// The plain path: each lane through the single-point model.
+void light_lanes_plain(const Scene& scene, const LightLanes& lanes, bool fixed,
+                       const Channels& start, LaneChannels& out) {
+  for (int l = 0; l < lanes.count; ++l) {
+    const Vec4 normal{lanes.nx[l], lanes.ny[l], lanes.nz[l], 0.0f};
+    const Vec4 point{lanes.px[l], lanes.py[l], lanes.pz[l], 0.0f};
+    const Channels colour{static_cast<int>(lanes.fixed[0][l]), static_cast<int>(lanes.fixed[1][l]),
+                          static_cast<int>(lanes.fixed[2][l])};
+    const Channels sum = accumulate_lights(scene, normal, point, start, fixed ? &colour : nullptr);
+    out.blue[l] = sum.blue;
+    out.green[l] = sum.green;
+    out.red[l] = sum.red;
+  }
+}
+
+}  // namespace
+
+#if defined(DIMSK_LIGHT_AVX2)
+// Each lane does the plain path's operations, rounded the same way.
+DIMSK_AVX2_BEGIN
+
+namespace {
+
+struct LaneSums {
+  __m256d blue, green, red;  // whole numbers 0..255
+};
+
+// add_channel in four lanes: the bounds before the truncation, a value that is not a number
+// giving 0 (max returns its second operand then).
+inline __m256d add_channel4(__m256d accumulator, __m256d colour, __m128 factor) {
+  const __m256d value = _mm256_add_pd(_mm256_mul_pd(colour, _mm256_cvtps_pd(factor)), accumulator);
+  const __m256d held = _mm256_min_pd(_mm256_max_pd(value, _mm256_setzero_pd()),
+                                     _mm256_set1_pd(kChannelMax));
+  return _mm256_round_pd(held, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+inline void add_light4(LaneSums& sum, const __m256d colour[3], __m128 factor) {
+  sum.red = add_channel4(sum.red, colour[2], factor);
+  sum.green = add_channel4(sum.green, colour[1], factor);
+  sum.blue = add_channel4(sum.blue, colour[0], factor);
+}
+
+// dot3 of four float vectors with one direction: the products and sums in double, rounded once.
+inline __m128 dot4(const __m256d n[3], __m256d x, __m256d y, __m256d z) {
+  const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(n[0], x), _mm256_mul_pd(n[1], y)),
+                                    _mm256_mul_pd(n[2], z));
+  return _mm256_cvtpd_ps(sum);
+}
+
+// value where `below` holds, else x; value where `above` holds: a clamp that keeps a NaN.
+inline __m128 clamp_unit4(__m128 x) {
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+  x = _mm_blendv_ps(x, zero, _mm_cmplt_ps(x, zero));
+  return _mm_blendv_ps(x, one, _mm_cmpgt_ps(x, one));
+}
+
+inline __m128 spot_factor4(const SpotLight& light, const __m256d n[3]) {
+  const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+  const __m128 g = clamp_unit4(_mm_sub_ps(
+      one, dot4(n, _mm256_set1_pd(light.view_direction.x), _mm256_set1_pd(light.view_direction.y),
+                _mm256_set1_pd(light.view_direction.z))));
+  const __m128 a = _mm_mul_ps(_mm_sub_ps(one, g), _mm_set1_ps(kSpotAngleScale));
+  const __m128 hotspot = _mm_set1_ps(light.hotspot), falloff = _mm_set1_ps(light.falloff);
+  __m128 f = _mm_and_ps(_mm_cmple_ps(a, hotspot), one);
+  f = _mm_blendv_ps(f, zero, _mm_cmpge_ps(a, falloff));
+  const __m128 between = _mm_and_ps(_mm_cmplt_ps(hotspot, a), _mm_cmplt_ps(a, falloff));
+  const __m256d falloff_d = _mm256_set1_pd(light.falloff);
+  const __m256d width = _mm256_set1_pd(static_cast<double>(light.falloff) - light.hotspot);
+  const __m128 ramp =
+      _mm256_cvtpd_ps(_mm256_div_pd(_mm256_sub_pd(falloff_d, _mm256_cvtps_pd(a)), width));
+  return _mm_blendv_ps(f, ramp, between);
+}
+
+inline __m128 omni_factor4(const OmniLight& light, const __m256d n[3], __m128 px, __m128 py,
+                           __m128 pz) {
+  const __m128 dx = _mm_sub_ps(_mm_set1_ps(light.view_position.x), px);
+  const __m128 dy = _mm_sub_ps(_mm_set1_ps(light.view_position.y), py);
+  const __m128 dz = _mm_sub_ps(_mm_set1_ps(light.view_position.z), pz);
+  const __m256d dxd = _mm256_cvtps_pd(dx), dyd = _mm256_cvtps_pd(dy), dzd = _mm256_cvtps_pd(dz);
+  const __m256d squared = _mm256_add_pd(
+      _mm256_add_pd(_mm256_mul_pd(dxd, dxd), _mm256_mul_pd(dyd, dyd)), _mm256_mul_pd(dzd, dzd));
+  // Where the light is at the point: no direction and a reciprocal distance of 0.
+  const __m256d at_point_d = _mm256_cmp_pd(squared, _mm256_setzero_pd(), _CMP_EQ_OQ);
+  const __m128 at_point = _mm_castpd_ps(_mm_castps_pd(_mm_shuffle_ps(
+      _mm256_castps256_ps128(_mm256_castpd_ps(at_point_d)),
+      _mm256_extractf128_ps(_mm256_castpd_ps(at_point_d), 1), _MM_SHUFFLE(2, 0, 2, 0))));
+  const __m128 r = _mm_andnot_ps(
+      at_point,
+      _mm256_cvtpd_ps(_mm256_div_pd(_mm256_set1_pd(1.0), _mm256_sqrt_pd(squared))));
+  const __m256d lx = _mm256_cvtps_pd(_mm_andnot_ps(at_point, _mm_mul_ps(dx, r)));
+  const __m256d ly = _mm256_cvtps_pd(_mm_andnot_ps(at_point, _mm_mul_ps(dy, r)));
+  const __m256d lz = _mm256_cvtps_pd(_mm_andnot_ps(at_point, _mm_mul_ps(dz, r)));
+  const __m128 w = _mm_mul_ps(_mm_set1_ps(light.range), r);
+  const __m128 k = clamp_unit4(_mm_xor_ps(dot4(n, lx, ly, lz), _mm_set1_ps(-0.0f)));
+  return _mm_mul_ps(k, w);
+}
+
+void light_lanes_avx2(const Scene& scene, const LightLanes& lanes, bool fixed,
+                      const Channels& start, LaneChannels& out) {
+  const __m256d n[3] = {_mm256_cvtps_pd(_mm_load_ps(lanes.nx)),
+                        _mm256_cvtps_pd(_mm_load_ps(lanes.ny)),
+                        _mm256_cvtps_pd(_mm_load_ps(lanes.nz))};
+  const __m128 px = _mm_load_ps(lanes.px), py = _mm_load_ps(lanes.py), pz = _mm_load_ps(lanes.pz);
+  const __m256d own[3] = {_mm256_load_pd(lanes.fixed[0]), _mm256_load_pd(lanes.fixed[1]),
+                          _mm256_load_pd(lanes.fixed[2])};
+  LaneSums sum{_mm256_set1_pd(start.blue), _mm256_set1_pd(start.green),
+               _mm256_set1_pd(start.red)};
+  const auto colour_of = [&](Pixel32 light_colour, __m256d colour[3]) {
+    if (fixed) {
+      for (int c = 0; c < 3; ++c) colour[c] = own[c];
+      return;
+    }
+    colour[0] = _mm256_set1_pd(pixel_blue(light_colour));
+    colour[1] = _mm256_set1_pd(pixel_green(light_colour));
+    colour[2] = _mm256_set1_pd(pixel_red(light_colour));
+  };
+  __m256d colour[3];
+  for (const auto& spot : scene.spot_lights) {
+    colour_of(spot->colour, colour);
+    add_light4(sum, colour, spot_factor4(*spot, n));
+  }
+  for (const auto& omni : scene.omni_lights) {
+    colour_of(omni->colour, colour);
+    add_light4(sum, colour, omni_factor4(*omni, n, px, py, pz));
+  }
+  _mm_store_si128(reinterpret_cast<__m128i*>(out.blue), _mm256_cvttpd_epi32(sum.blue));
+  _mm_store_si128(reinterpret_cast<__m128i*>(out.green), _mm256_cvttpd_epi32(sum.green));
+  _mm_store_si128(reinterpret_cast<__m128i*>(out.red), _mm256_cvttpd_epi32(sum.red));
+}
+
+}  // namespace
+
+DIMSK_AVX2_END
+#endif  // DIMSK_LIGHT_AVX2
+
+namespace {
+
+LightKernel light_kernel() {
+#if defined(DIMSK_LIGHT_AVX2)
+  __builtin_cpu_init();  // this runs among the static constructors
+  if (__builtin_cpu_supports("avx2")) return light_lanes_avx2;
+#endif
+  return light_lanes_plain;
+}
+
+const LightKernel kLightKernel = light_kernel();
+
+// The lanes past the batch's end repeat its last point, so that they compute something harmless.
+void pad_lanes(LightLanes& lanes) {
+  for (int l = lanes.count; l < kLanes; ++l) {
+    const int last = lanes.count - 1;
+    lanes.nx[l] = lanes.nx[last];
+    lanes.ny[l] = lanes.ny[last];
+    lanes.nz[l] = lanes.nz[last];
+    lanes.px[l] = lanes.px[last];
+    lanes.py[l] = lanes.py[last];
+    lanes.pz[l] = lanes.pz[last];
+    for (auto& channel : lanes.fixed) channel[l] = channel[last];
+  }
+}
+
+void light_faces(const Scene& scene, std::span<Face* const> faces, bool fixed) {
   const Channels ambient = channels_of(scene.ambient);
-  const Channels lit = {std::min(kChannelMax, ambient.blue + lights.blue),
-                        std::min(kChannelMax, ambient.green + lights.green),
-                        std::min(kChannelMax, ambient.red + lights.red)};
-  face.lit_colour = with_channels(face.lit_colour, lit);
+  for (std::size_t first = 0; first < faces.size(); first += kLanes) {
+    LightLanes lanes;
+    lanes.count = static_cast<int>(std::min<std::size_t>(kLanes, faces.size() - first));
+    for (int l = 0; l < lanes.count; ++l) {
+      const Face& face = *faces[first + static_cast<std::size_t>(l)];
+      set_lane(lanes, l, face.view_normal, face_corner_sum(face));
+      if (fixed) {
+        const Pixel32 colour = face.material->colour;
+        lanes.fixed[0][l] = pixel_blue(colour);
+        lanes.fixed[1][l] = pixel_green(colour);
+        lanes.fixed[2][l] = pixel_red(colour);
+      }
+    }
+    if (!fixed) {
+      for (auto& channel : lanes.fixed) std::fill(std::begin(channel), std::end(channel), 0.0);
+    }
+    pad_lanes(lanes);
+    for (int l = 0; l < kLanes; ++l) {
+      lanes.px[l] /= kCornersPerFace;
+      lanes.py[l] /= kCornersPerFace;
+      lanes.pz[l] /= kCornersPerFace;
+    }
+    LaneChannels lit;
+    kLightKernel(scene, lanes, fixed, {0, 0, 0}, lit);
+    for (int l = 0; l < lanes.count; ++l) {
+      Face& face = *faces[first + static_cast<std::size_t>(l)];
+      face.lit_colour = with_channels(
+          face.lit_colour, face_result(ambient, {lit.blue[l], lit.green[l], lit.red[l]}));
+    }
+  }
 }
 
 }  // namespace
@@ -155,4 +397,32 @@ DIMSK_VECTOR_CLONES void light_face_material(const Scene& scene, Face& face) {
 
 DIMSK_VECTOR_CLONES void light_face_lights(const Scene& scene, Face& face) {
   light_face(scene, face, nullptr);
+}
+
+void light_faces_material(const Scene& scene, std::span<Face* const> faces) {
+  light_faces(scene, faces, true);
+}
+
+void light_faces_lights(const Scene& scene, std::span<Face* const> faces) {
+  light_faces(scene, faces, false);
+}
+
+void light_vertices(const Scene& scene, std::span<Vertex* const> vertices) {
+  const Channels ambient = channels_of(scene.ambient);
+  for (std::size_t first = 0; first < vertices.size(); first += kLanes) {
+    LightLanes lanes;
+    lanes.count = static_cast<int>(std::min<std::size_t>(kLanes, vertices.size() - first));
+    for (int l = 0; l < lanes.count; ++l) {
+      const Vertex& vertex = *vertices[first + static_cast<std::size_t>(l)];
+      set_lane(lanes, l, vertex.view_normal, vertex.view_position);
+    }
+    for (auto& channel : lanes.fixed) std::fill(std::begin(channel), std::end(channel), 0.0);
+    pad_lanes(lanes);
+    LaneChannels lit;
+    kLightKernel(scene, lanes, false, ambient, lit);
+    for (int l = 0; l < lanes.count; ++l) {
+      Vertex& vertex = *vertices[first + static_cast<std::size_t>(l)];
+      vertex.lit_colour = with_channels(vertex.lit_colour, {lit.blue[l], lit.green[l], lit.red[l]});
+    }
+  }
 }

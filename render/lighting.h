@@ -2,6 +2,8 @@
 // scene's ambient light; colours are blue, green and red bytes saturating at 0 and 255.
 #pragma once
 
+#include <span>
+
 #include "scene/scene.h"
 
 // The unit direction from `second` toward `first` and the reciprocal of their distance. Two
@@ -31,3 +33,10 @@ void light_face_material(const Scene& scene, Face& face);
 
 // As light_face_material, with each light's own colour.
 void light_face_lights(const Scene& scene, Face& face);
+
+// The same three routines over many faces or vertices at once: each result is the one the single
+// routine gives, bit for bit (the same operations in the same order, four points side by side where
+// the processor has AVX2). Faces must have a material for the first.
+void light_faces_material(const Scene& scene, std::span<Face* const> faces);
+void light_faces_lights(const Scene& scene, std::span<Face* const> faces);
+void light_vertices(const Scene& scene, std::span<Vertex* const> vertices);

@@ -3,6 +3,7 @@
 // fan of triangles, projection, culling, lighting and the filler; last the vertex sprites.
 #include "render/render.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -381,32 +382,97 @@ void draw_crossing_face(RenderPass& pass, MeshObject& object, Face& face,
   }
 }
 
-void draw_face(RenderPass& pass, MeshObject& object, Face& face, bool clipping) {
-  if (!corners_valid(face, object.vertices.size())) return;
-  const VertexScreen* const corners[3] = {&object.screen[static_cast<std::size_t>(face.index[0])],
-                                          &object.screen[static_cast<std::size_t>(face.index[1])],
-                                          &object.screen[static_cast<std::size_t>(face.index[2])]};
-  if (clipping && (corners[0]->outside | corners[1]->outside | corners[2]->outside) != 0) {
-    draw_crossing_face(pass, object, face, corners);
-    return;
-  }
-  // Inside every plane, or not clipped: the clipping would hand back the three corners as they
-  // are, and the fan is the face itself, projected once per vertex.
-  const Material* material = drawn_material(pass, face);
-  if (material == nullptr) return;
-  if (!corners[0]->projected || !corners[1]->projected || !corners[2]->projected) return;
-  ScreenVertex s[3] = {};
+// How a planned face reaches the frame, kept in the low bits of its entry in the face order.
+enum FaceRoute : std::uint32_t {
+  kRouteWhole = 0,    // inside every plane or not clipped: the face itself, projected per vertex
+  kRouteCrossing = 1  // a corner outside some plane: clipped, cut into a fan
+};
+constexpr std::uint32_t kRouteBits = 1;
+constexpr std::uint32_t kRouteMask = (1u << kRouteBits) - 1;
+
+std::array<const VertexScreen*, 3> corner_screens(const MeshObject& object, const Face& face) {
+  return {&object.screen[static_cast<std::size_t>(face.index[0])],
+          &object.screen[static_cast<std::size_t>(face.index[1])],
+          &object.screen[static_cast<std::size_t>(face.index[2])]};
+}
+
+void whole_face_screen(const std::array<const VertexScreen*, 3>& corners, ScreenVertex s[3]) {
   for (int k = 0; k < 3; ++k) {
     s[k].x = corners[k]->x;
     s[k].y = corners[k]->y;
     s[k].z = corners[k]->z;
   }
-  if (culled(*material, s)) return;
+}
+
+// Plans the object's faces: which are drawn and how, in face order, and what of their lighting can
+// be worked out before any is drawn, since it depends on the face or the vertex alone.
+void plan_faces(RenderPass& pass, MeshObject& object, bool clipping) {
+  FaceWork& work = object.face_work;
+  work.order.clear();
+  work.material_lit.clear();
+  work.lights_lit.clear();
+  work.vertices_lit.clear();
+  const std::size_t vertex_count = object.vertices.size();
+  for (std::size_t i = 0; i < object.faces.size(); ++i) {
+    Face& face = object.faces[i];
+    if (!corners_valid(face, vertex_count)) continue;
+    const auto entry = [i](FaceRoute route) {
+      return static_cast<std::uint32_t>(i) << kRouteBits | route;
+    };
+    const std::array<const VertexScreen*, 3> corners = corner_screens(object, face);
+    if (clipping && (corners[0]->outside | corners[1]->outside | corners[2]->outside) != 0) {
+      work.order.push_back(entry(kRouteCrossing));
+      continue;
+    }
+    const Material* material = drawn_material(pass, face);
+    if (material == nullptr) continue;
+    if (!corners[0]->projected || !corners[1]->projected || !corners[2]->projected) continue;
+    ScreenVertex s[3] = {};
+    whole_face_screen(corners, s);
+    if (culled(*material, s)) continue;
+    work.order.push_back(entry(kRouteWhole));
+    switch (material->shading) {
+      case kShadingLitColour:
+      case kShadingAdditive: work.material_lit.push_back(&face); break;
+      case kShadingLitLights: work.lights_lit.push_back(&face); break;
+      case kShadingShadeTexture:
+        for (const std::int32_t index : face.index) {
+          VertexScreen& screen = object.screen[static_cast<std::size_t>(index)];
+          if (screen.lit != 0) continue;
+          screen.lit = 1;
+          work.vertices_lit.push_back(&object.vertices[static_cast<std::size_t>(index)]);
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
+// A face of the plan that needs no clipping, already lit.
+void draw_whole_face(RenderPass& pass, MeshObject& object, Face& face) {
+  ScreenVertex s[3] = {};
+  whole_face_screen(corner_screens(object, face), s);
   const Vertex* const p[3] = {&object.vertices[static_cast<std::size_t>(face.index[0])],
                               &object.vertices[static_cast<std::size_t>(face.index[1])],
                               &object.vertices[static_cast<std::size_t>(face.index[2])]};
-  FaceDrawing drawing{object, face, *material};
+  FaceDrawing drawing{object, face, *face.material, true};
   draw_triangle(pass, drawing, p, &Vertex::view_normal, s);
+}
+
+void draw_faces(RenderPass& pass, MeshObject& object, bool clipping) {
+  plan_faces(pass, object, clipping);
+  const FaceWork& work = object.face_work;
+  light_faces_material(pass.scene, work.material_lit);
+  light_faces_lights(pass.scene, work.lights_lit);
+  light_vertices(pass.scene, work.vertices_lit);
+  for (const std::uint32_t entry : work.order) {
+    Face& face = object.faces[entry >> kRouteBits];
+    if ((entry & kRouteMask) == kRouteWhole) {
+      draw_whole_face(pass, object, face);
+    } else {
+      draw_crossing_face(pass, object, face, corner_screens(object, face).data());
+    }
+  }
 }
 
 void draw_object(RenderPass& pass, const Camera& camera, MeshObject& object,
@@ -440,7 +506,7 @@ void draw_object(RenderPass& pass, const Camera& camera, MeshObject& object,
   // lighting reads them.
   const TransformMatrix normals = t.normal;
   for (Face& face : object.faces) face.view_normal = transform_point(normals, face.normal);
-  for (Face& face : object.faces) draw_face(pass, object, face, clipping);
+  draw_faces(pass, object, clipping);
 }
 
 // Every vertex of every object whose first face has a sprite material, visible or not, at the

@@ -90,6 +90,10 @@ void compute_normals(MeshObject& object, const NormalFields& fields) {
 
 void mesh_link_faces(MeshObject& object) {
   object.screen.assign(object.vertices.size(), VertexScreen{});
+  object.face_work.order.reserve(object.faces.size());
+  object.face_work.material_lit.reserve(object.faces.size());
+  object.face_work.lights_lit.reserve(object.faces.size());
+  object.face_work.vertices_lit.reserve(object.vertices.size());
   if (object.vertices.empty()) {
     object.faces.clear();
     return;

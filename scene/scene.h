@@ -107,6 +107,16 @@ struct VertexScreen {
   std::uint8_t lit = 0;        // lit_colour already worked out this frame
 };
 
+// Renderer work for one object's faces, rewritten at every drawing and kept only so that its room
+// is not allocated again: the faces to draw, in face order, and the faces and vertices to light
+// before them. Room for every face and vertex is reserved by mesh_link_faces.
+struct FaceWork {
+  std::vector<std::uint32_t> order;    // face index times 4 plus how the face is drawn
+  std::vector<Face*> material_lit;     // lit with the material's colour
+  std::vector<Face*> lights_lit;       // lit with the lights' colours
+  std::vector<Vertex*> vertices_lit;   // lit one by one
+};
+
 // MeshObject flag bits. Bit 1 is set at creation and tested nowhere.
 inline constexpr std::uint8_t kObjectVisible = 1 << 0;
 inline constexpr std::uint8_t kObjectFlag1 = 1 << 1;
@@ -117,6 +127,7 @@ struct MeshObject {
   std::vector<Vertex> vertices;
   std::vector<Face> faces;
   std::vector<VertexScreen> screen;  // renderer work, one per vertex; sized by mesh_link_faces
+  FaceWork face_work;                // renderer work; room reserved by mesh_link_faces
   // The bounding box as 8 vertices and 12 faces; its own bounds, flags and vectors are unused.
   std::unique_ptr<MeshObject> bounds;
   Name name{};

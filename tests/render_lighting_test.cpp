@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -171,6 +173,94 @@ TEST(Lighting, ContributionsAreTruncated) {
   light_vertex(lit.scene, vertex);
   // 50.5 + 1, 100.5 + 1, 5.5 + 1, each truncated toward zero.
   EXPECT_EQ(vertex.lit_colour, pixel_rgb(51, 101, 6));
+}
+
+// The batches against the single routines: random lights and points, with the cases where the
+// model's branches meet (a light at the lit point, normals longer than 1, a spot whose hotspot is
+// not below its falloff or whose angle lands on an edge), and batches of every length.
+TEST(Lighting, BatchesGiveWhatTheSingleRoutinesGive) {
+  std::mt19937 random(20261221);
+  const auto uniform = [&](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(random);
+  };
+  const auto byte = [&] { return static_cast<std::uint8_t>(random() & 0xff); };
+  const auto colour = [&] { return pixel_rgb(byte(), byte(), byte(), byte()); };
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  int faces_lit = 0, lights_at_a_point = 0;
+  for (int round = 0; round < 300; ++round) {
+    LitScene lit;
+    lit.scene.ambient = colour();
+    std::vector<Vertex> corners(12);
+    for (Vertex& v : corners) {
+      v.view_position = {uniform(-300, 300), uniform(-300, 300), uniform(1, 600), 0};
+      const float stretch = pick(4) == 0 ? uniform(1.0f, 3.0f) : 1.0f;
+      const float nz = uniform(-1, 1), angle = uniform(0, 6.2832f), side = std::sqrt(1 - nz * nz);
+      v.view_normal = {side * std::cos(angle) * stretch, side * std::sin(angle) * stretch,
+                       nz * stretch, 0};
+      if (pick(8) == 0) v.view_normal = {0, 0, -1, 0};
+      v.lit_colour = colour();
+    }
+    std::vector<Material> materials(3);
+    for (Material& m : materials) m.colour = colour();
+    std::vector<Face> faces(1 + static_cast<std::size_t>(pick(9)));
+    for (Face& face : faces) {
+      for (auto& corner : face.vertex) corner = &corners[static_cast<std::size_t>(pick(12))];
+      face.view_normal = corners[static_cast<std::size_t>(pick(12))].view_normal;
+      face.material = &materials[static_cast<std::size_t>(pick(3))];
+      face.lit_colour = colour();
+    }
+    for (int k = pick(4); k > 0; --k) {
+      const int edge = pick(4);
+      const float hotspot = edge == 1 ? 90.0f : uniform(0, 60);
+      const float falloff = edge == 2 ? hotspot - uniform(0, 10) : hotspot + uniform(0, 40);
+      const Vec4 axis = edge == 1 ? Vec4{0, 0, -1, 0} : faces[0].view_normal;
+      lit.add_spot(colour(), axis, hotspot, falloff);
+    }
+    for (int k = pick(4); k > 0; --k) {
+      Vec4 at{uniform(-800, 800), uniform(-800, 800), uniform(-800, 800), 0};
+      if (pick(5) == 0) {  // at a face's centre or at a vertex
+        ++lights_at_a_point;
+        const Face& face = faces[static_cast<std::size_t>(pick(static_cast<int>(faces.size())))];
+        at = pick(2) == 0 ? corners[0].view_position
+                          : Vec4{(face.vertex[0]->view_position.x + face.vertex[1]->view_position.x +
+                                  face.vertex[2]->view_position.x) / 3.0f,
+                                 (face.vertex[0]->view_position.y + face.vertex[1]->view_position.y +
+                                  face.vertex[2]->view_position.y) / 3.0f,
+                                 (face.vertex[0]->view_position.z + face.vertex[1]->view_position.z +
+                                  face.vertex[2]->view_position.z) / 3.0f, 0};
+      }
+      lit.add_omni(colour(), at, pick(3) == 0 ? uniform(1, 1e6f) : 1000.0f);
+    }
+
+    for (const bool material : {true, false}) {
+      std::vector<Face> single = faces, batch = faces;
+      std::vector<Face*> pointers;
+      for (Face& face : single) {
+        if (material) light_face_material(lit.scene, face);
+        else light_face_lights(lit.scene, face);
+      }
+      for (Face& face : batch) pointers.push_back(&face);
+      if (material) light_faces_material(lit.scene, pointers);
+      else light_faces_lights(lit.scene, pointers);
+      for (std::size_t i = 0; i < faces.size(); ++i) {
+        ASSERT_EQ(batch[i].lit_colour, single[i].lit_colour) << "round " << round << " face " << i;
+        ++faces_lit;
+      }
+    }
+    std::vector<Vertex> single = corners, batch = corners;
+    std::vector<Vertex*> pointers;
+    const std::size_t count = 1 + static_cast<std::size_t>(pick(12));
+    for (std::size_t i = 0; i < count; ++i) {
+      light_vertex(lit.scene, single[i]);
+      pointers.push_back(&batch[i]);
+    }
+    light_vertices(lit.scene, pointers);
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      ASSERT_EQ(batch[i].lit_colour, single[i].lit_colour) << "round " << round << " vertex " << i;
+    }
+  }
+  EXPECT_GT(faces_lit, 1000);
+  EXPECT_GT(lights_at_a_point, 30);
 }
 
 }  // namespace

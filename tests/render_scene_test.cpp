@@ -166,6 +166,48 @@ TEST(SceneRender, FaceWithoutMaterialEndsTheProgramOnlyIfItSurvivesClipping) {
             "[QUORVEL ENGINE ERROR]:\nA 3d object doesn't seem to have a material.\n");
 }
 
+// A face without a material fails the render only after the rest of its object is drawn and lit;
+// the objects after it are not drawn. One clipped away entirely fails nothing.
+TEST(SceneRender, FaceWithoutMaterialLeavesTheRestOfItsObjectDrawnAndLit) {
+  constexpr Pixel32 kUnlit = pixel_rgb(77, 77, 77, 0x12);
+  const Pixel32 ambient = pixel_rgb(40, 50, 60);
+  const Pixel32 later = pixel_rgb(9, 99, 9);
+  TestScene t;
+  t.scene->ambient = ambient;
+  Material& lit = t.material(kShadingLitColour, pixel_rgb(200, 0, 0));
+  // Three triangles side by side facing the camera (left, middle, right), one behind the camera
+  // and one below the middle one.
+  std::vector<Corner> corners;
+  for (const float x : {-200.0f, 0.0f, 200.0f}) {
+    corners.insert(corners.end(), {{x - 50, -50, 0}, {x + 50, -50, 0}, {x + 50, 50, 0}});
+  }
+  corners.insert(corners.end(), {{-50, -50, -1000}, {50, -50, -1000}, {50, 50, -1000}});
+  corners.insert(corners.end(), {{-50, 70, 0}, {50, 70, 0}, {50, 170, 0}});
+  MeshObject& object =
+      t.object(corners, {{0, 1, 2}, {9, 10, 11}, {3, 4, 5}, {12, 13, 14}, {6, 7, 8}}, nullptr);
+  for (const int f : {0, 2, 4}) object.faces[static_cast<std::size_t>(f)].material = &lit;
+  for (Face& face : object.faces) face.lit_colour = kUnlit;
+  Material& after = t.material(kShadingFlatColour, later);
+  t.triangle(&after);
+
+  EXPECT_EQ(scene_render(*t.scene, *t.frame.pixels, *t.frame.depth).code, kErrorNoMaterial);
+  for (const int f : {0, 2, 4}) {
+    EXPECT_EQ(object.faces[static_cast<std::size_t>(f)].lit_colour, pixel_rgb(40, 50, 60, 0x12));
+  }
+  EXPECT_EQ(object.faces[3].lit_colour, kUnlit);
+  const auto drawn_in_columns = [&](int from, int to) {
+    int n = 0;
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = from; x < to; ++x) n += t.frame.at(x, y) == pixel_rgb(40, 50, 60, 0x12);
+    }
+    return n;
+  };
+  EXPECT_GT(drawn_in_columns(100, 200), 100);  // left
+  EXPECT_GT(drawn_in_columns(270, 370), 100);  // middle
+  EXPECT_GT(drawn_in_columns(440, 540), 100);  // right, after the face without a material
+  EXPECT_EQ(t.frame.count(after.colour), 0);
+}
+
 TEST(SceneRender, BackFacesAreCulledUnlessTwoSided) {
   const Pixel32 colour = pixel_rgb(9, 9, 9);
   constexpr Pixel32 kSentinel = pixel_rgb(77, 77, 77);
