@@ -3,12 +3,110 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
+#include "core/processor.h"
 #include "core/vector_clones.h"
+#include "driver/compose_path.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace {
+
+// The vector bodies of the 2D passes (driver/compose_lanes.h), one set for each vector width.
+struct ComposeLanes {
+  void (*darken_frame)(FrameBuffer& frame, std::uint8_t v);
+  void (*overlay_row)(Pixel32* target, const Pixel32* source, int width, CaptionKey key,
+                      std::uint8_t weight);
+  void (*add_run)(Pixel32* target, const Pixel32* source, int n);
+  void (*add_intensity_run)(Pixel32* target, const std::uint8_t* source, int n);
+  void (*fog_frame)(FrameBuffer& frame, DepthBuffer& depth, const Pixel32* picture,
+                    std::int32_t near, std::uint8_t weight);
+};
+
+// Four pixels to a 16-byte vector: SSE2, which every x86-64 has, WebAssembly SIMD, or scalar code
+// where there is neither.
+namespace lanes4 {
+constexpr int kLanes = 4;
+using Pixels = std::uint32_t __attribute__((vector_size(16)));
+using Depths = std::int32_t __attribute__((vector_size(16)));
+using Bytes = std::uint8_t __attribute__((vector_size(16)));
+using Words = std::uint16_t __attribute__((vector_size(16)));
+using Intensities = std::uint8_t __attribute__((vector_size(4)));
+inline bool any_lane(Depths mask) {
+#if defined(__SSE2__)
+  return _mm_movemask_epi8(__builtin_bit_cast(__m128i, mask)) != 0;
+#else
+  return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
+}
+#include "driver/compose_lanes.h"
+}  // namespace lanes4
+
+}  // namespace
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define DIMSK_COMPOSE_AVX2 1
+// Eight pixels to a 32-byte vector: everything from here to the matching pop is compiled for
+// AVX2, whatever the rest of the build targets, and runs only where the processor has it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace {
+namespace lanes8 {
+constexpr int kLanes = 8;
+using Pixels = std::uint32_t __attribute__((vector_size(32)));
+using Depths = std::int32_t __attribute__((vector_size(32)));
+using Bytes = std::uint8_t __attribute__((vector_size(32)));
+using Words = std::uint16_t __attribute__((vector_size(32)));
+using Intensities = std::uint8_t __attribute__((vector_size(8)));
+inline bool any_lane(Depths mask) {
+  return _mm256_movemask_epi8(__builtin_bit_cast(__m256i, mask)) != 0;
+}
+#include "driver/compose_lanes.h"
+}  // namespace lanes8
+}  // namespace
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+namespace {
+
+const ComposeLanes* lanes_of(ComposePath path) {
+  switch (path) {
+    case ComposePath::kFour:
+      return &lanes4::kComposeLanes;
+    case ComposePath::kEight:
+#if defined(DIMSK_COMPOSE_AVX2)
+      return processor_has_avx2() ? &lanes8::kComposeLanes : nullptr;
+#else
+      break;
+#endif
+  }
+  return nullptr;
+}
+
+// The bodies every pass takes: the widest the processor runs, unless a path was chosen.
+const ComposeLanes* chosen_lanes = nullptr;
+
+const ComposeLanes& compose_lanes() {
+  if (chosen_lanes == nullptr) {
+    const ComposeLanes* eight = lanes_of(ComposePath::kEight);
+    chosen_lanes = eight != nullptr ? eight : lanes_of(ComposePath::kFour);
+  }
+  return *chosen_lanes;
+}
 
 // x mod m in 0 .. m - 1 for any sign of x.
 std::int64_t wrap_index(std::int64_t x, std::int64_t m) {
@@ -24,14 +122,18 @@ int rows_held(std::size_t size, int row_length, int wanted) {
 
 }  // namespace
 
+bool compose_use_path(ComposePath path) {
+  const ComposeLanes* lanes = lanes_of(path);
+  if (lanes != nullptr) chosen_lanes = lanes;
+  return lanes != nullptr;
+}
+
 void frame_copy(FrameBuffer& frame, std::span<const Pixel32> picture) {
   const std::size_t count = std::min(picture.size(), frame.size());
   std::copy_n(picture.begin(), count, frame.begin());
 }
 
-DIMSK_VECTOR_CLONES void frame_darken(FrameBuffer& frame, std::uint8_t v) {
-  for (Pixel32& pixel : frame) pixel = darken(pixel, v);
-}
+void frame_darken(FrameBuffer& frame, std::uint8_t v) { compose_lanes().darken_frame(frame, v); }
 
 std::span<const Pixel32> caption_page(std::span<const Pixel32> picture, const CaptionLayout& layout,
                                       int page) {
@@ -42,16 +144,14 @@ std::span<const Pixel32> caption_page(std::span<const Pixel32> picture, const Ca
   return picture.subspan(start, std::min(page_pixels, picture.size() - start));
 }
 
-DIMSK_VECTOR_CLONES void overlay_keyed(FrameBuffer& frame, std::span<const Pixel32> picture,
+void overlay_keyed(FrameBuffer& frame, std::span<const Pixel32> picture,
                    const CaptionLayout& layout, std::uint8_t weight) {
+  const ComposeLanes& lanes = compose_lanes();
   const int rows = rows_held(picture.size(), layout.width, layout.height);
   for (int r = 0; r < rows; ++r) {
-    const Pixel32* source = picture.data() + static_cast<std::size_t>(r) * layout.width;
-    Pixel32* target = frame.data() + (layout.y + r) * kFrameWidth + layout.x;
-    for (int c = 0; c < layout.width; ++c) {
-      const Pixel32 p = source[c];
-      if (!caption_key_holds(layout.key, p)) target[c] = blend_pixel(target[c], p, weight);
-    }
+    lanes.overlay_row(frame.data() + (layout.y + r) * kFrameWidth + layout.x,
+                      picture.data() + static_cast<std::size_t>(r) * layout.width, layout.width,
+                      layout.key, weight);
   }
 }
 
@@ -59,8 +159,9 @@ std::int64_t strip_offset(int speed, float t) {
   return static_cast<std::int64_t>(speed * static_cast<double>(t));
 }
 
-DIMSK_VECTOR_CLONES void strip_scroller(FrameBuffer& frame, std::span<const Pixel32> strip, const StripLayout& layout,
+void strip_scroller(FrameBuffer& frame, std::span<const Pixel32> strip, const StripLayout& layout,
                     std::int64_t offset) {
+  const ComposeLanes& lanes = compose_lanes();
   const int rows = rows_held(strip.size(), layout.row_length, layout.rows);
   // The frame row is one or more straight runs through the strip, restarting at column 0 at
   // each wrap; the columns are worked out once for all rows.
@@ -72,23 +173,22 @@ DIMSK_VECTOR_CLONES void strip_scroller(FrameBuffer& frame, std::span<const Pixe
     int x = 0;
     while (x < kFrameWidth) {
       const int run = std::min(kFrameWidth - x, layout.wrap - column);
-      for (int i = 0; i < run; ++i) target[x + i] = add_saturate(target[x + i], source[column + i]);
+      lanes.add_run(target + x, source + column, run);
       x += run;
       column = 0;
     }
   }
 }
 
-DIMSK_VECTOR_CLONES void vertical_strip(FrameBuffer& frame, std::span<const std::uint8_t> strip,
-                                        const VerticalStripLayout& layout, std::int64_t offset) {
+void vertical_strip(FrameBuffer& frame, std::span<const std::uint8_t> strip,
+                    const VerticalStripLayout& layout, std::int64_t offset) {
+  const ComposeLanes& lanes = compose_lanes();
   const auto row_bytes = static_cast<std::size_t>(layout.columns);
   int row = static_cast<int>(wrap_index(offset, layout.rows));
   for (int y = 0; y < kFrameHeight; ++y) {
     const std::size_t start = static_cast<std::size_t>(row) * row_bytes;
     if (start + row_bytes <= strip.size()) {
-      const std::uint8_t* source = strip.data() + start;
-      Pixel32* target = frame.data() + y * kFrameWidth;
-      for (int x = 0; x < layout.columns; ++x) target[x] = add_saturate(target[x], source[x]);
+      lanes.add_intensity_run(frame.data() + y * kFrameWidth, strip.data() + start, layout.columns);
     }
     if (++row == layout.rows) row = 0;
   }
@@ -103,19 +203,13 @@ std::uint8_t cue_fade_weight(float age) {
 
 void depth_reset(DepthBuffer& depth) { std::fill(depth.begin(), depth.end(), kDepthEmpty); }
 
-DIMSK_VECTOR_CLONES void depth_fog(FrameBuffer& frame, DepthBuffer& depth, std::span<const Pixel32> picture,
+void depth_fog(FrameBuffer& frame, DepthBuffer& depth, std::span<const Pixel32> picture,
                std::int32_t near, std::uint8_t weight) {
   if (picture.size() < frame.size()) {
     depth_reset(depth);
     return;
   }
-  for (int i = 0; i < kFramePixels; ++i) {
-    const std::int32_t z = depth[i];
-    // A select rather than a branch: the pass then runs as straight vector code.
-    const Pixel32 fogged = blend_pixel(frame[i], picture[i], weight);
-    frame[i] = z > near && z < kDepthEmpty ? fogged : frame[i];
-    depth[i] = kDepthEmpty;
-  }
+  compose_lanes().fog_frame(frame, depth, picture.data(), near, weight);
 }
 
 namespace {

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "driver/compose.h"
+#include "driver/compose_path.h"
 #include "driver/scenes.h"
 
 namespace {
@@ -241,9 +243,9 @@ void depth_blur_reference(FrameBuffer& frame, const DepthBuffer& depth,
     const std::int32_t z = depth[i];
     if (z <= near || z == kDepthEmpty) continue;
     const Pixel32 own = frame[i];
-    const Pixel32 blurred = (own & 0xFF000000u) | mean4(frame[i + 1], frame[i - 1],
-                                                        frame[i + kFrameWidth],
-                                                        frame[i - kFrameWidth]);
+    const Pixel32 blurred =
+        (own & 0xFF000000u) |
+        mean4(frame[i + 1], frame[i - 1], frame[i + kFrameWidth], frame[i - kFrameWidth]);
     frame[i] = blend_pixel(blurred, picture[i], static_cast<std::uint8_t>(std::min(z - near, 255)));
   }
 }
@@ -257,7 +259,7 @@ TEST_F(ComposeFrame, BlurEqualsThePlainChainOnRandomFramesAndDepths) {
   auto expected = std::make_unique<FrameBuffer>();
   std::vector<Pixel32> picture(kFramePixels);
   constexpr std::int32_t kDepths[] = {kDepthEmpty, kDepthEmpty - 1, INT32_MIN, -7, 0, 140, 141, 395,
-                                      396, 100000};
+                                      396,         100000};
   for (int trial = 0; trial < 9; ++trial) {
     for (Pixel32& p : *frame) p = random();
     for (Pixel32& p : picture) p = random();
@@ -277,7 +279,8 @@ TEST_F(ComposeFrame, BlurEqualsThePlainChainOnRandomFramesAndDepths) {
     } else if (trial == 1) {
       for (auto& z : *depth) z = 141 + static_cast<std::int32_t>(random() % 300);
     } else {
-      // Runs whose length grows with the trial, each of one depth drawn from the table or at random.
+      // Runs whose length grows with the trial, each of one depth drawn from the table or at
+      // random.
       for (int i = 0; i < kFramePixels;) {
         const int run = 1 + static_cast<int>(random() % (trial * 60));
         const std::int32_t z = random() % 2 ? kDepths[random() % std::size(kDepths)]
@@ -293,5 +296,173 @@ TEST_F(ComposeFrame, BlurEqualsThePlainChainOnRandomFramesAndDepths) {
     EXPECT_EQ(differing, 0) << "trial " << trial;
   }
 }
+
+}  // namespace
+
+namespace {
+
+// The plain per-pixel rules the vector passes must give, pixel for pixel.
+void overlay_reference(FrameBuffer& frame, std::span<const Pixel32> picture,
+                       const CaptionLayout& layout, std::uint8_t weight) {
+  for (int r = 0; r < layout.height; ++r) {
+    for (int c = 0; c < layout.width; ++c) {
+      const Pixel32 p = picture[static_cast<std::size_t>(r) * layout.width + c];
+      Pixel32& f = frame[(layout.y + r) * kFrameWidth + layout.x + c];
+      if (!caption_key_holds(layout.key, p)) f = blend_pixel(f, p, weight);
+    }
+  }
+}
+
+void strip_reference(FrameBuffer& frame, std::span<const Pixel32> strip, const StripLayout& layout,
+                     std::int64_t offset) {
+  const std::int64_t start = (offset % layout.wrap + layout.wrap) % layout.wrap;
+  for (int r = 0; r < layout.rows; ++r) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      Pixel32& f = frame[(layout.first_row + r) * kFrameWidth + x];
+      f = add_saturate(f, strip[r * layout.row_length + (x + start) % layout.wrap]);
+    }
+  }
+}
+
+void fog_reference(FrameBuffer& frame, DepthBuffer& depth, std::span<const Pixel32> picture,
+                   std::int32_t near, std::uint8_t weight) {
+  for (int i = 0; i < kFramePixels; ++i) {
+    if (depth[i] > near && depth[i] != kDepthEmpty)
+      frame[i] = blend_pixel(frame[i], picture[i], weight);
+    depth[i] = kDepthEmpty;
+  }
+}
+
+// Pixels whose channels sit at 0, 255, the key values and at random, so that saturation, keys and
+// blends meet their edges often.
+Pixel32 edgy_pixel(std::mt19937& random) {
+  constexpr std::uint8_t kChannels[] = {0, 1, 64, 127, 128, 254, 255};
+  Pixel32 p = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const std::uint32_t c =
+        random() % 3 == 0 ? random() & 255u : kChannels[random() % std::size(kChannels)];
+    p |= c << shift;
+  }
+  return p;
+}
+
+class ComposePaths : public ::testing::TestWithParam<ComposePath> {
+ protected:
+  void SetUp() override {
+    if (!compose_use_path(GetParam())) GTEST_SKIP() << "this processor lacks the path";
+    for (Pixel32& p : *ground) p = edgy_pixel(random);
+  }
+  void TearDown() override { compose_use_path(ComposePath::kFour); }
+
+  // The random ground, from a random place in it on.
+  void fill_random() {
+    const auto shift = static_cast<std::ptrdiff_t>(random() % kFramePixels);
+    std::rotate_copy(ground->begin(), ground->begin() + shift, ground->end(), frame->begin());
+    *expected = *frame;
+  }
+  int differing() const {
+    int count = 0;
+    for (int i = 0; i < kFramePixels; ++i) count += (*frame)[i] != (*expected)[i];
+    return count;
+  }
+
+  std::mt19937 random{GetParam() == ComposePath::kFour ? 4u : 8u};
+  std::unique_ptr<FrameBuffer> frame = std::make_unique<FrameBuffer>();
+  std::unique_ptr<FrameBuffer> expected = std::make_unique<FrameBuffer>();
+  std::unique_ptr<FrameBuffer> ground = std::make_unique<FrameBuffer>();
+};
+
+TEST_P(ComposePaths, DarkenAddAndOverlayEqualTheirPerPixelRules) {
+  for (std::uint8_t v : {0, 1, 77, 254, 255}) {
+    fill_random();
+    frame_darken(*frame, v);
+    for (Pixel32& p : *expected) p = darken(p, v);
+    EXPECT_EQ(differing(), 0) << "darken by " << int{v};
+  }
+
+  // Every caption layout of the timeline, each at the weights' ends and between; a picture half
+  // of whose pixels match the key.
+  for (const CaptionLayout* layout :
+       {&kLogoCaption, &kNameCaption, &kGreetsCaption, &kCreditsCaption}) {
+    std::vector<Pixel32> picture(static_cast<std::size_t>(layout->width) * layout->height);
+    for (Pixel32& p : picture) {
+      p = edgy_pixel(random);
+      if (random() % 2) {
+        p = (p & ~(255u << layout->key.shift)) | Pixel32{layout->key.value} << layout->key.shift;
+      }
+    }
+    for (std::uint8_t weight : {0, 1, 100, 128, 255}) {
+      fill_random();
+      overlay_keyed(*frame, picture, *layout, weight);
+      overlay_reference(*expected, picture, *layout, weight);
+      EXPECT_EQ(differing(), 0) << "caption at " << layout->x << "," << layout->y << " weight "
+                                << int{weight};
+    }
+  }
+
+  // Strips at offsets that start their runs at every alignment, the wrap and below zero.
+  for (const StripLayout* layout : {&kScroll1Strip, &kScroll2Strip}) {
+    std::vector<Pixel32> strip(static_cast<std::size_t>(layout->rows) * layout->row_length);
+    for (Pixel32& p : strip) p = edgy_pixel(random);
+    for (std::int64_t offset : {0, 1, 2, 3, 5, 383, layout->wrap - 641, layout->wrap - 1,
+                                layout->wrap, -1, -7, 123456789}) {
+      fill_random();
+      strip_scroller(*frame, strip, *layout, offset);
+      strip_reference(*expected, strip, *layout, offset);
+      EXPECT_EQ(differing(), 0) << "strip offset " << offset;
+    }
+  }
+
+  std::vector<std::uint8_t> kina(36000);
+  for (std::uint8_t& v : kina) v = static_cast<std::uint8_t>(edgy_pixel(random));
+  for (std::int64_t offset : {0, 1, 719, 720, 1000}) {
+    fill_random();
+    vertical_strip(*frame, kina, kKinaStrip, offset);
+    for (int y = 0; y < kFrameHeight; ++y) {
+      for (int x = 0; x < kKinaStrip.columns; ++x) {
+        Pixel32& f = (*expected)[y * kFrameWidth + x];
+        f = add_saturate(f, kina[((y + offset) % kKinaStrip.rows) * kKinaStrip.columns + x]);
+      }
+    }
+    EXPECT_EQ(differing(), 0) << "vertical strip offset " << offset;
+  }
+}
+
+// Depths at and around the fog's threshold, empty and extreme, alone and in runs and in whole
+// empty stretches, which the pass may only read.
+TEST_P(ComposePaths, FogEqualsItsPerPixelRuleAndEmptiesEveryEntry) {
+  auto depth = std::make_unique<DepthBuffer>();
+  auto expected_depth = std::make_unique<DepthBuffer>();
+  std::vector<Pixel32> picture(kFramePixels);
+  constexpr std::int32_t kDepths[] = {kDepthEmpty, kDepthEmpty - 1, INT32_MIN, -1, 0, 399, 400, 401,
+                                      5000};
+  for (int trial = 0; trial < 4; ++trial) {
+    fill_random();
+    for (Pixel32& p : picture) p = edgy_pixel(random);
+    for (int i = 0; i < kFramePixels;) {
+      const int run = 1 + static_cast<int>(random() % (trial == 0 ? 3 : 40 * trial));
+      const std::int32_t z =
+          random() % 3 == 0 ? kDepthEmpty : kDepths[random() % std::size(kDepths)];
+      for (int k = 0; k < run && i < kFramePixels; ++k) (*depth)[i++] = z;
+    }
+    *expected_depth = *depth;
+    for (std::uint8_t weight : {std::uint8_t{232}, std::uint8_t{0}, std::uint8_t{255}}) {
+      if (weight != 232) *depth = *expected_depth;
+      const DepthBuffer drawn = *depth;
+      fog_reference(*expected, *expected_depth, picture, 400, weight);
+      depth_fog(*frame, *depth, picture, 400, weight);
+      EXPECT_EQ(differing(), 0) << "trial " << trial << " weight " << int{weight};
+      EXPECT_TRUE(
+          std::all_of(depth->begin(), depth->end(), [](auto z) { return z == kDepthEmpty; }));
+      *expected_depth = drawn;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachPath, ComposePaths,
+                         ::testing::Values(ComposePath::kFour, ComposePath::kEight),
+                         [](const ::testing::TestParamInfo<ComposePath>& path) {
+                           return std::string(path.param == ComposePath::kFour ? "Four" : "Eight");
+                         });
 
 }  // namespace

@@ -1,0 +1,9 @@
+// Which vector bodies the 2D passes run: four pixels to a 16-byte vector (any processor) or eight
+// to a 32-byte one (x86-64 with AVX2). By default each pass takes the widest the processor runs;
+// every path gives the same pixels, and the tests hold each of them to the per-pixel rules.
+#pragma once
+
+enum class ComposePath { kFour, kEight };
+
+// Makes every pass take `path` from now on; false (and no change) where the processor lacks it.
+bool compose_use_path(ComposePath path);
