@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 #include "core/processor.h"
@@ -21,12 +22,12 @@ constexpr double kStepDown = 0.01;
 
 using SampleRow = std::array<RaySample, kRaySampleColumns>;
 
-RayRowCast row_cast_of(RayPath path) {
+RayGridCast grid_cast_of(RayPath path) {
   switch (path) {
     case RayPath::kSse2:
-      return kRayRowCastSse2;
+      return kRayGridCastSse2;
     case RayPath::kAvx2:
-      return processor_has_avx2() ? kRayRowCastAvx2 : nullptr;
+      return processor_has_avx2() ? kRayGridCastAvx2 : nullptr;
     case RayPath::kPlain:
       break;
   }
@@ -83,9 +84,9 @@ RaySample raytrace_cast(const RayScene& scene, RayVector direction) {
 
 namespace {
 
-// The plain path, one ray at a time, every sphere for every ray (see RayRowCast).
-void sample_row_cast(const RayScene& scene, const RaySphereCones&, RayVector start,
-                     RayVector step, RaySample* row) {
+// The plain path, one ray at a time, every sphere for every ray: the kRaySampleColumns samples of
+// a row, the first along `start`, each next one along its neighbour's direction plus `step`.
+void sample_row_cast(const RayScene& scene, RayVector start, RayVector step, RaySample* row) {
   RayVector direction = start;
   row[0] = raytrace_cast(scene, direction);
   for (int i = 1; i < kRaySampleColumns; ++i) {
@@ -191,7 +192,7 @@ void raytrace_prepare(RayScene& scene) {
 }
 
 bool raytrace_path_available(RayPath path) {
-  return path == RayPath::kPlain || row_cast_of(path) != nullptr;
+  return path == RayPath::kPlain || grid_cast_of(path) != nullptr;
 }
 
 RayPath raytrace_widest_path() {
@@ -208,13 +209,14 @@ void raytrace_render(RayScene& scene, FrameBuffer& frame) {
   raytrace_render_path(scene, frame, raytrace_widest_path());
 }
 
-void raytrace_render_path(RayScene& scene, FrameBuffer& frame, RayPath path) {
-  const RayRowCast vector_cast = row_cast_of(path);
-  const RayRowCast row_cast = vector_cast ? vector_cast : sample_row_cast;
-  raytrace_prepare(scene);
-  const RaySphereCones cones = vector_cast ? ray_sphere_cones(scene) : RaySphereCones{};
-  const RayCamera& camera = scene.camera;
+namespace {
 
+// The frame's corner directions and the steps between neighbouring samples.
+struct RayWindow {
+  RayVector top_left, step_across, step_down;
+};
+
+RayWindow ray_window(const RayCamera& camera) {
   const RayVector ahead = camera.forward * kWindowDistance;
   const RayVector top_left =
       normalise(camera.right * -kWindowHalfWidth + camera.up * -kWindowHalfHeight + ahead);
@@ -222,24 +224,95 @@ void raytrace_render_path(RayScene& scene, FrameBuffer& frame, RayPath path) {
       normalise(camera.right * kWindowHalfWidth + camera.up * -kWindowHalfHeight + ahead);
   const RayVector bottom_left =
       normalise(camera.right * -kWindowHalfWidth + camera.up * kWindowHalfHeight + ahead);
-  const RayVector step_across = (top_right - top_left) * kStepAcross;
-  const RayVector step_down = (bottom_left - top_left) * kStepDown;
+  return {top_left, (top_right - top_left) * kStepAcross, (bottom_left - top_left) * kStepDown};
+}
 
+// The plain path: a row of samples at a time, each block filled as soon as its four corners are
+// cast.
+void render_plain(const RayScene& scene, const RayWindow& window, FrameBuffer& frame) {
   // Two rows of corner samples: the block row's top edge and its bottom edge, which becomes the
   // next block row's top edge.
   SampleRow rows[2];
   SampleRow* above = &rows[0];
   SampleRow* below = &rows[1];
-  RayVector row_start = top_left;
-  row_cast(scene, cones, row_start, step_across, above->data());
+  RayVector row_start = window.top_left;
+  sample_row_cast(scene, row_start, window.step_across, above->data());
   Pixel32* block_row = frame.data();
   for (int j = 1; j < kRaySampleRows; ++j, block_row += kRayBlock * kFrameWidth) {
-    row_start = row_start + step_down;
-    row_cast(scene, cones, row_start, step_across, below->data());
+    row_start = row_start + window.step_down;
+    sample_row_cast(scene, row_start, window.step_across, below->data());
     for (int i = 1; i < kRaySampleColumns; ++i) {
       block_fill(block_row + (i - 1) * kRayBlock, (*above)[i - 1], (*above)[i], (*below)[i - 1],
                  (*below)[i]);
     }
     std::swap(above, below);
   }
+}
+
+// The blocks of a whole grid of slots: a block takes its sphere's colour where its four corners
+// hold the same slot and that is a sphere; a run of such blocks of one sphere is filled row by row
+// at once.
+void fill_blocks(const RayScene& scene, const std::int8_t* slots, FrameBuffer& frame) {
+  constexpr int kBlocks = kRaySampleColumns - 1;
+  constexpr int kMissRun = 8;  // kRayMiss is all ones, so eight of them are a word of all ones
+  static_assert(kRayMiss == -1);
+  Pixel32* block_row = frame.data();
+  for (int j = 0; j + 1 < kRaySampleRows; ++j, block_row += kRayBlock * kFrameWidth) {
+    const std::int8_t* top = slots + j * kRaySlotStride;
+    const std::int8_t* bottom = top + kRaySlotStride;
+    // The block's sphere, or kRayMiss; room for a whole word past the last block.
+    alignas(8) std::int8_t filled[kBlocks + kMissRun];
+    for (int i = 0; i < kBlocks; ++i) {  // without a branch, so that it vectorises
+      const std::int8_t s = top[i];
+      const bool same = (s == top[i + 1]) & (s == bottom[i]) & (s == bottom[i + 1]);
+      filled[i] = same ? s : static_cast<std::int8_t>(kRayMiss);
+    }
+    std::fill(filled + kBlocks, filled + kBlocks + kMissRun, static_cast<std::int8_t>(kRayMiss));
+    for (int i = 0; i < kBlocks;) {
+      std::uint64_t word;  // kMissRun blocks at once, passed over together where all are misses
+      std::memcpy(&word, filled + i, sizeof word);
+      if (word == ~std::uint64_t{0}) {
+        i += kMissRun;
+        continue;
+      }
+      const std::int8_t s = filled[i];
+      if (s == kRayMiss) {
+        ++i;
+        continue;
+      }
+      int end = i + 1;
+      while (end < kBlocks && filled[end] == s) ++end;
+      const Pixel32 colour = scene.spheres[s].colour;
+      for (int row = 0; row < kRayBlock; ++row) {
+        Pixel32* run = block_row + row * kFrameWidth;
+        std::fill(run + i * kRayBlock, run + end * kRayBlock, colour);
+      }
+      i = end;
+    }
+  }
+}
+
+// Whether every sphere's id is its slot, as raytrace_add_sphere makes it: the vector paths keep
+// slots and compare those.
+bool ids_are_slots(const RayScene& scene) {
+  for (std::int32_t i = 0; i < scene.sphere_count; ++i) {
+    if (scene.spheres[i].id != i) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void raytrace_render_path(RayScene& scene, FrameBuffer& frame, RayPath path) {
+  raytrace_prepare(scene);
+  const RayWindow window = ray_window(scene.camera);
+  const RayGridCast grid_cast = grid_cast_of(path);
+  if (grid_cast == nullptr || !ids_are_slots(scene)) {
+    render_plain(scene, window, frame);
+    return;
+  }
+  std::array<std::int8_t, kRaySlotRows * kRaySlotStride> slots;
+  grid_cast(scene, ray_sphere_cones(scene), window.top_left, window.step_across, window.step_down,
+            slots.data());
+  fill_blocks(scene, slots.data(), frame);
 }

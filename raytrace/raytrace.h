@@ -80,7 +80,7 @@ RaySample raytrace_cast(const RayScene& scene, RayVector direction);
 void raytrace_render(RayScene& scene, FrameBuffer& frame);
 
 // The ways of casting the rays, all giving the same frame bit for bit: one ray at a time, and on
-// x86-64 two rays per SSE2 register or four per AVX2 register.
+// x86-64 two rows of rays per SSE2 register or four per AVX2 register.
 enum class RayPath { kPlain, kSse2, kAvx2 };
 
 // Whether this build and this processor have the path; kPlain is always there.

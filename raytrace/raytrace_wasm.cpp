@@ -1,5 +1,5 @@
-// The vector row caster of WebAssembly SIMD: two rays per 128-bit register, as SSE2 takes them on
-// x86-64, so it fills the two-lane slot in a browser build. Elsewhere this file is empty.
+// The vector caster of WebAssembly SIMD: two rows of rays per 128-bit register, as SSE2 takes
+// them on x86-64, so it fills the two-lane slot in a browser build. Elsewhere this file is empty.
 #include "raytrace/raytrace_rows.h"
 
 #if defined(__wasm_simd128__)
@@ -19,6 +19,7 @@ struct Lanes {
   static constexpr int kWidth = 2;
   static V set(double v) { return (V)wasm_f64x2_splat(v); }
   static V load(const double* p) { return (V)wasm_v128_load(p); }
+  static void store(double* p, V v) { wasm_v128_store(p, (v128_t)v); }
   static V root(V v) { return (V)wasm_f64x2_sqrt((v128_t)v); }
   // Ordered comparisons: a NaN compares false, as in the plain path.
   static V greater(V a, V b) { return (V)wasm_f64x2_gt((v128_t)a, (v128_t)b); }
@@ -42,5 +43,7 @@ struct Lanes {
 
 const RayRowCast kRayRowCastSse2 = simd128::row_cast;
 const RayRowCast kRayRowCastAvx2 = nullptr;
+const RayGridCast kRayGridCastSse2 = simd128::grid_cast;
+const RayGridCast kRayGridCastAvx2 = nullptr;
 
 #endif

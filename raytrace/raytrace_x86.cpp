@@ -1,6 +1,6 @@
-// The vector row casters of x86-64: two rays per SSE2 register, which every such processor has,
-// and four per AVX2 register, compiled for AVX2 here whatever the rest of the build targets and
-// run only where the processor has it. Elsewhere there are none, and the plain path casts.
+// The vector casters of x86-64: two rows of rays per SSE2 register, which every such processor
+// has, and four per AVX2 register, compiled for AVX2 here whatever the rest of the build targets
+// and run only where the processor has it. Elsewhere there are none, and the plain path casts.
 #include "raytrace/raytrace_rows.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -21,6 +21,7 @@ struct Lanes {
   static constexpr int kWidth = 2;
   static V set(double v) { return _mm_set1_pd(v); }
   static V load(const double* p) { return _mm_load_pd(p); }
+  static void store(double* p, V v) { _mm_store_pd(p, v); }
   static V root(V v) { return _mm_sqrt_pd(v); }
   // Ordered comparisons: a NaN compares false, as in the plain path.
   static V greater(V a, V b) { return _mm_cmpgt_pd(a, b); }
@@ -51,6 +52,7 @@ struct Lanes {
   static constexpr int kWidth = 4;
   static V set(double v) { return _mm256_set1_pd(v); }
   static V load(const double* p) { return _mm256_load_pd(p); }
+  static void store(double* p, V v) { _mm256_store_pd(p, v); }
   static V root(V v) { return _mm256_sqrt_pd(v); }
   static V greater(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
   static V less(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
@@ -70,10 +72,14 @@ DIMSK_AVX2_END
 
 const RayRowCast kRayRowCastSse2 = sse2::row_cast;
 const RayRowCast kRayRowCastAvx2 = avx2::row_cast;
+const RayGridCast kRayGridCastSse2 = sse2::grid_cast;
+const RayGridCast kRayGridCastAvx2 = avx2::grid_cast;
 
 #elif !defined(__wasm_simd128__)  // the browser build's two-lane caster: raytrace_wasm.cpp
 
 const RayRowCast kRayRowCastSse2 = nullptr;
 const RayRowCast kRayRowCastAvx2 = nullptr;
+const RayGridCast kRayGridCastSse2 = nullptr;
+const RayGridCast kRayGridCastAvx2 = nullptr;
 
 #endif

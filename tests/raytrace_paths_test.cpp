@@ -3,7 +3,9 @@
 // exact ties between spheres. Every sample of a row and every pixel of a frame must be the same.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
@@ -18,13 +20,16 @@ struct VectorPath {
   RayPath path;
   RayRowCast row_cast;
   const char* name;
+  RayGridCast grid_cast;
 };
 
 // The vector paths this build and this processor run.
 std::vector<VectorPath> available_vector_paths() {
   std::vector<VectorPath> paths;
-  if (raytrace_path_available(RayPath::kSse2)) paths.push_back({RayPath::kSse2, kRayRowCastSse2, "SSE2"});
-  if (raytrace_path_available(RayPath::kAvx2)) paths.push_back({RayPath::kAvx2, kRayRowCastAvx2, "AVX2"});
+  if (raytrace_path_available(RayPath::kSse2))
+    paths.push_back({RayPath::kSse2, kRayRowCastSse2, "SSE2", kRayGridCastSse2});
+  if (raytrace_path_available(RayPath::kAvx2))
+    paths.push_back({RayPath::kAvx2, kRayRowCastAvx2, "AVX2", kRayGridCastAvx2});
   return paths;
 }
 
@@ -135,6 +140,59 @@ TEST(RaytracePaths, RowSamplesMatchThePlainCastOverRandomScenes) {
     }
   }
   // The scenes must be neither all misses nor all hits for the comparison to mean something.
+  EXPECT_GT(hits, samples / 10);
+  EXPECT_LT(hits, samples - samples / 10);
+}
+
+// Whole grids of corner rays, rows side by side in the registers, against raytrace_cast along
+// the plain path's repeated additions (down from row to row, across along each row). The grid's
+// middle ray runs along the grazing direction; steps across and down of unlike lengths and
+// directions, from tiny (many rays near the tangent in neighbouring rows) to wide.
+TEST(RaytracePaths, GridSlotsMatchThePlainCastOverRandomScenes) {
+  const std::vector<VectorPath> paths = available_vector_paths();
+  if (paths.empty()) GTEST_SKIP() << "no vector path in this build or on this processor";
+  RandomRayScenes random(5150);
+  std::vector<std::int8_t> slots(kRaySlotRows * kRaySlotStride);
+  std::vector<std::int32_t> expected(kRaySampleRows * kRaySampleColumns);
+  long hits = 0, samples = 0;
+  const auto random_step = [&random](double spread, double scale) {
+    return RayVector{random.between(-spread, spread) * scale,
+                     random.between(-spread, spread) * scale,
+                     random.between(-spread, spread) * scale};
+  };
+  for (int n = 0; n < 150; ++n) {
+    const RayVector graze = random.unit_vector();
+    RayScene scene = random.scene(graze);
+    raytrace_prepare(scene);
+    const double scale = random.between(0.2, 300.0);
+    const RayVector across = random_step(std::pow(10.0, random.between(-8.0, -2.0)), scale);
+    const RayVector down = random_step(std::pow(10.0, random.between(-8.0, -2.0)), scale);
+    const int middle_row = kRaySampleRows / 2, middle_column = kRaySampleColumns / 2;
+    const RayVector top_left{graze.x * scale - middle_column * across.x - middle_row * down.x,
+                             graze.y * scale - middle_column * across.y - middle_row * down.y,
+                             graze.z * scale - middle_column * across.z - middle_row * down.z};
+    RayVector row_start = top_left;
+    for (int j = 0; j < kRaySampleRows; ++j) {
+      RayVector direction = row_start;
+      for (int i = 0; i < kRaySampleColumns; ++i) {
+        expected[j * kRaySampleColumns + i] = raytrace_cast(scene, direction).id;
+        hits += expected[j * kRaySampleColumns + i] != kRayMiss;
+        direction = {direction.x + across.x, direction.y + across.y, direction.z + across.z};
+      }
+      row_start = {row_start.x + down.x, row_start.y + down.y, row_start.z + down.z};
+    }
+    samples += kRaySampleRows * kRaySampleColumns;
+    for (const VectorPath& path : paths) {
+      std::fill(slots.begin(), slots.end(), std::int8_t{77});
+      path.grid_cast(scene, ray_sphere_cones(scene), top_left, across, down, slots.data());
+      for (int j = 0; j < kRaySampleRows; ++j) {
+        for (int i = 0; i < kRaySampleColumns; ++i) {
+          ASSERT_EQ(slots[j * kRaySlotStride + i], expected[j * kRaySampleColumns + i])
+              << path.name << " scene " << n << " sample " << i << ", " << j;
+        }
+      }
+    }
+  }
   EXPECT_GT(hits, samples / 10);
   EXPECT_LT(hits, samples - samples / 10);
 }
