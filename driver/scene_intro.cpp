@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 
+#include "core/processor.h"
 #include "driver/demo.h"
 #include "raytrace/raytrace.h"
 
@@ -155,7 +156,7 @@ DissolveSteps dissolve_steps(DissolvePath path) {
     case DissolvePath::kSse2:
       return dissolve_sse2;
     case DissolvePath::kAvx2:
-      return __builtin_cpu_supports("avx2") ? dissolve_avx2 : nullptr;
+      return processor_has_avx2() ? dissolve_avx2 : nullptr;
     case DissolvePath::kPixels:
       break;
   }
