@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "tests/video_raster_guard.h"
@@ -203,6 +204,69 @@ TEST(Line, AFarStartReachesTheFrameWhereAStepByStepWalkWould) {
     EXPECT_TRUE(std::equal(walked.begin(), walked.end(), b->frame.begin()));
     EXPECT_GT(std::count(walked.begin(), walked.end(), kYellow), 100);
   }
+}
+
+
+// Many random lines against a plain step-by-step walk written from the rule (every step checked
+// against the frame, the depth compared as a float), over depths seeded around the line's own so
+// that the test passes and fails from step to step and ties are common: every pixel and every
+// depth must be the same, and so must the count of steps.
+TEST(Line, RandomLinesDrawWhatAPlainWalkDraws) {
+  std::mt19937 random(11);
+  const auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  auto engine = std::make_unique<GuardedBuffers>();
+  auto plain = std::make_unique<GuardedBuffers>();
+  for (int n = 0; n < 3000; ++n) {
+    if (n % 100 == 0) {
+      // Fresh buffers now and then, in the band of depths the lines take.
+      for (int i = 0; i < kFramePixels; ++i) {
+        const auto r = static_cast<std::uint32_t>(random());
+        engine->depth[i] = plain->depth[i] = r % 8 == 0 ? kDepthEmpty : static_cast<int>(r % 3000);
+        engine->frame[i] = plain->frame[i] = r;
+      }
+    }
+    const int reach = std::array{3, 40, 300, 1200}[static_cast<std::size_t>(pick(0, 3))];
+    const int x0 = pick(-reach, kFrameWidth + reach), y0 = pick(-reach, kFrameHeight + reach);
+    const Line l{x0, y0, pick(0, 3000), x0 + pick(-reach, reach), y0 + pick(-reach, reach),
+                 pick(0, 3000)};
+    const auto colour = static_cast<Pixel32>(random());
+    const std::int64_t steps =
+        draw_line_depth(l.x0, l.y0, l.z0, l.x1, l.y1, l.z1, colour, engine->frame, engine->depth);
+
+    const long long dx = l.x1 - l.x0, dy = l.y1 - l.y0;
+    const bool x_major = std::llabs(dx) > std::llabs(dy);
+    const long long major = x_major ? std::llabs(dx) : std::llabs(dy);
+    const long long minor = x_major ? std::llabs(dy) : std::llabs(dx);
+    const int sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
+    long long x = l.x0, y = l.y0, e = major >> 1;
+    float z = static_cast<float>(l.z0);
+    const float z_step = static_cast<float>(l.z1 - l.z0 + 1) / static_cast<float>(major + 1);
+    for (long long k = 0; k <= major; ++k) {
+      if (x >= 0 && x < kFrameWidth && y >= 0 && y < kFrameHeight) {
+        const long long i = y * kFrameWidth + x;
+        if (static_cast<float>(plain->depth[i]) > z) {
+          plain->depth[i] = static_cast<std::int32_t>(z);
+          plain->frame[i] = colour;
+        }
+      }
+      e += minor;
+      z += z_step;
+      if (e < major) {
+        (x_major ? x : y) += x_major ? sx : sy;
+      } else {
+        e -= major;
+        x += sx;
+        y += sy;
+      }
+    }
+    ASSERT_EQ(steps, major + 1) << "line " << n;
+    if (n % 10 != 9) continue;
+    ASSERT_EQ(engine->frame, plain->frame) << "line " << n;
+    ASSERT_EQ(engine->depth, plain->depth) << "line " << n;
+  }
+  EXPECT_TRUE(engine->guards_untouched());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "video/line.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "video/fixed.h"
@@ -69,24 +70,26 @@ std::int64_t draw_line_depth(int x0, int y0, int z0, int x1, int y1, int z1, Pix
     y += (x_major ? diagonals : k) * sy;
     z += static_cast<float>(k) * z_step;
   }
+  // Whether a step is diagonal follows the slope, which no branch predicts: it is a select.
+  const std::int64_t minor_less_major = m - n;
   for (; k <= inside.last; ++k) {
-    if (x >= 0 && x < kFrameWidth && y >= 0 && y < kFrameHeight) {
+    if (static_cast<std::uint64_t>(x) < kFrameWidth &&
+        static_cast<std::uint64_t>(y) < kFrameHeight) {
       const std::int64_t i = y * kFrameWidth + x;
       if (static_cast<float>(depth[i]) > z) {
         depth[i] = truncate_to_int32(z);
         frame[i] = colour;
       }
     }
-    e += m;
+    // Both next error terms at once, the diagonal one taking the major length back: only a
+    // select waits on the comparison.
+    const std::int64_t plain_e = e + m;
+    const std::int64_t diagonal_e = e + minor_less_major;
+    const bool diagonal = diagonal_e >= 0;
+    e = diagonal ? diagonal_e : plain_e;
     z += z_step;
-    if (e < n) {
-      x += plain_x;
-      y += plain_y;
-    } else {
-      e -= n;
-      x += sx;
-      y += sy;
-    }
+    x += diagonal ? sx : plain_x;
+    y += diagonal ? sy : plain_y;
   }
   return n + 1;
 }
