@@ -8,6 +8,10 @@
 #include "driver/compose.h"
 #include "core/vector_clones.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr int kBlobRadius = 128;
@@ -58,33 +62,144 @@ void blob_table_build(BlobPicture picture, float a, float b) {
   for (int pass = 0; pass < kSmoothPasses; ++pass) blob_table_smooth(picture);
 }
 
-DIMSK_VECTOR_CLONES void blob_draw(int x, int y, int size, ConstBlobPicture picture, IntensityPlane plane) {
-  if (size <= 0) return;
-  const int half = size / 2;
-  const int step = kFixedOne / size;
-  // Rows and columns of the blob that fall inside the plane; the rest are stepped over.
-  const std::int64_t top = static_cast<std::int64_t>(y) - half;
-  const std::int64_t left = static_cast<std::int64_t>(x) - half;
-  const int i_begin = static_cast<int>(std::clamp<std::int64_t>(-top, 0, size));
-  const int i_end = static_cast<int>(std::clamp<std::int64_t>(kFrameHeight - top, 0, size));
-  const int j_begin = static_cast<int>(std::clamp<std::int64_t>(-left, 0, size));
-  const int j_end = static_cast<int>(std::clamp<std::int64_t>(kFrameWidth - left, 0, size));
-  if (i_begin >= i_end || j_begin >= j_end) return;
+namespace {
 
-  // i x step and j x step stay below 65,536, so every coordinate is an entry of the picture. The
-  // picture column of each plane column is the same on every row, so it is worked out once; each
-  // row then gathers its entries and adds them in a second, straight loop that vectorises.
-  const int columns = j_end - j_begin;
+// The part of one blob that falls inside the plane: its rows i_begin .. i_end - 1 and columns
+// j_begin .. j_end - 1, the blob's row i landing on plane row top + i. The rest is stepped over.
+struct BlobClip {
+  int step;
+  std::int64_t top;
+  std::int64_t left;
+  int i_begin;
+  int i_end;
+  int j_begin;
+  int j_end;
+};
+
+// False when nothing of the blob is inside the plane.
+bool blob_clip(int x, int y, int size, BlobClip& clip) {
+  if (size <= 0) return false;
+  const int half = size / 2;
+  clip.step = kFixedOne / size;
+  clip.top = static_cast<std::int64_t>(y) - half;
+  clip.left = static_cast<std::int64_t>(x) - half;
+  clip.i_begin = static_cast<int>(std::clamp<std::int64_t>(-clip.top, 0, size));
+  clip.i_end = static_cast<int>(std::clamp<std::int64_t>(kFrameHeight - clip.top, 0, size));
+  clip.j_begin = static_cast<int>(std::clamp<std::int64_t>(-clip.left, 0, size));
+  clip.j_end = static_cast<int>(std::clamp<std::int64_t>(kFrameWidth - clip.left, 0, size));
+  return clip.i_begin < clip.i_end && clip.j_begin < clip.j_end;
+}
+
+// i x step and j x step stay below 65,536, so every coordinate is an entry of the picture, and
+// every column below 256 whatever the size.
+const std::uint8_t* blob_source_row(const BlobClip& clip, const std::uint8_t* picture, int i) {
+  return picture + (((i * clip.step) >> 8) & 255) * kBlobSide;
+}
+
+std::uint8_t* blob_target_row(const BlobClip& clip, std::uint8_t* plane, int i) {
+  return plane + (clip.top + i) * kFrameWidth + (clip.left + clip.j_begin);
+}
+
+// The picture column of each plane column is the same on every row, so it is worked out once;
+// each row then gathers its entries and adds them in a second, straight loop that vectorises.
+DIMSK_VECTOR_CLONES void blob_rows_plain(const BlobClip& clip, const std::uint8_t* picture,
+                                         std::uint8_t* plane) {
+  const int columns = clip.j_end - clip.j_begin;
   std::array<std::uint8_t, kFrameWidth> column_of;
   for (int k = 0; k < columns; ++k)
-    column_of[k] = static_cast<std::uint8_t>(((j_begin + k) * step) >> 8);
+    column_of[k] = static_cast<std::uint8_t>(((clip.j_begin + k) * clip.step) >> 8);
   std::array<std::uint8_t, kFrameWidth> row;
-  for (int i = i_begin; i < i_end; ++i) {
-    const std::uint8_t* source = picture.data() + (((i * step) >> 8) & 255) * kBlobSide;
-    std::uint8_t* target = plane.data() + (top + i) * kFrameWidth + (left + j_begin);
+  for (int i = clip.i_begin; i < clip.i_end; ++i) {
+    const std::uint8_t* source = blob_source_row(clip, picture, i);
+    std::uint8_t* target = blob_target_row(clip, plane, i);
     for (int k = 0; k < columns; ++k) row[k] = source[column_of[k]];
     for (int k = 0; k < columns; ++k) target[k] = add_byte(target[k], row[k]);
   }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define DIMSK_BLOB_PERMUTE 1
+
+bool processor_has_byte_permutes() {
+  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+}
+
+// A picture row is 256 bytes, four 64-byte registers. One two-register byte permute looks 64
+// columns up in either half of the row by the column's low seven bits; its top bit picks the half.
+// The column indices are the same on every row, so they and their half masks are made once.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void blob_rows_permute(
+    const BlobClip& clip, const std::uint8_t* picture, std::uint8_t* plane) {
+  constexpr int kLanes = 64;
+  constexpr int kMaxChunks = kFrameWidth / kLanes;
+  const int columns = clip.j_end - clip.j_begin;
+  const int chunks = (columns + kLanes - 1) / kLanes;
+  alignas(kLanes) std::array<std::uint8_t, kFrameWidth> column_of{};
+  for (int k = 0; k < columns; ++k)
+    column_of[k] = static_cast<std::uint8_t>(((clip.j_begin + k) * clip.step) >> 8);
+  __m512i index[kMaxChunks];
+  __mmask64 upper_half[kMaxChunks];
+  for (int c = 0; c < chunks; ++c) {
+    index[c] = _mm512_load_si512(column_of.data() + c * kLanes);
+    upper_half[c] = _mm512_movepi8_mask(index[c]);
+  }
+  const int last_width = columns - (chunks - 1) * kLanes;
+  const __mmask64 last_columns =
+      last_width == kLanes ? ~__mmask64{0} : (__mmask64{1} << last_width) - 1;
+
+  for (int i = clip.i_begin; i < clip.i_end; ++i) {
+    const std::uint8_t* source = blob_source_row(clip, picture, i);
+    const __m512i quarter0 = _mm512_loadu_si512(source);
+    const __m512i quarter1 = _mm512_loadu_si512(source + kLanes);
+    const __m512i quarter2 = _mm512_loadu_si512(source + 2 * kLanes);
+    const __m512i quarter3 = _mm512_loadu_si512(source + 3 * kLanes);
+    std::uint8_t* target = blob_target_row(clip, plane, i);
+    for (int c = 0; c < chunks; ++c) {
+      const __m512i lower = _mm512_permutex2var_epi8(quarter0, index[c], quarter1);
+      const __m512i upper = _mm512_permutex2var_epi8(quarter2, index[c], quarter3);
+      const __m512i entries = _mm512_mask_blend_epi8(upper_half[c], lower, upper);
+      const __mmask64 drawn = c == chunks - 1 ? last_columns : ~__mmask64{0};
+      std::uint8_t* to = target + c * kLanes;
+      const __m512i under = _mm512_maskz_loadu_epi8(drawn, to);
+      _mm512_mask_storeu_epi8(to, drawn, _mm512_adds_epu8(under, entries));
+    }
+  }
+}
+
+#endif
+
+}  // namespace
+
+bool blob_path_available(BlobPath path) {
+  switch (path) {
+    case BlobPath::kPermute:
+#ifdef DIMSK_BLOB_PERMUTE
+      return processor_has_byte_permutes();
+#else
+      return false;
+#endif
+    case BlobPath::kPlain:
+      break;
+  }
+  return true;
+}
+
+void blob_draw_path(BlobPath path, int x, int y, int size, ConstBlobPicture picture,
+                    IntensityPlane plane) {
+  BlobClip clip;
+  if (!blob_clip(x, y, size, clip)) return;
+#ifdef DIMSK_BLOB_PERMUTE
+  if (path == BlobPath::kPermute && blob_path_available(path)) {
+    blob_rows_permute(clip, picture.data(), plane.data());
+    return;
+  }
+#endif
+  blob_rows_plain(clip, picture.data(), plane.data());
+}
+
+void blob_draw(int x, int y, int size, ConstBlobPicture picture, IntensityPlane plane) {
+  static const BlobPath widest =
+      blob_path_available(BlobPath::kPermute) ? BlobPath::kPermute : BlobPath::kPlain;
+  blob_draw_path(widest, x, y, size, picture, plane);
 }
 
 DIMSK_VECTOR_CLONES void quadrant_echo(int column_offset, int row_offset, ConstIntensityPlane source,
@@ -103,13 +218,188 @@ DIMSK_VECTOR_CLONES void quadrant_echo(int column_offset, int row_offset, ConstI
   }
 }
 
-DIMSK_VECTOR_CLONES void glow_apply(IntensityPlane plane, GlowScratch& scratch, FrameBuffer& frame) {
-  constexpr int kEchoPasses = 2;
-  constexpr std::array<std::array<int, 2>, 4> kQuadrants{
-      {{0, 0}, {kQuadrantWidth, 0}, {0, kQuadrantHeight}, {kQuadrantWidth, kQuadrantHeight}}};
-  for (int pass = 0; pass < kEchoPasses; ++pass) {
-    std::copy(plane.begin(), plane.end(), scratch.begin());
-    for (const auto& [column, row] : kQuadrants) quadrant_echo(column, row, scratch, plane);
+namespace {
+
+constexpr int kQuadrantPixels = kQuadrantWidth * kQuadrantHeight;
+
+// The two passes of echoes worked from the swarm alone. Pass one adds to each pixel E1, the
+// halved sample of the swarm P0 at twice its place in its quadrant; pass two adds E2, the halved
+// sample of that result P1 = P0 + E1, so E2 at (i, j) is (P0 at (2i, 2j) + E1 there) halved.
+// Both are quadrant-sized, and so are made first; each pixel then takes its two sums in the
+// passes' order, saturating after each, and the light goes straight onto the frame: one pass
+// over the plane and the frame where the copies and echoes took five.
+struct GlowEchoes {
+  std::uint8_t* first;   // E1, 320 x 200
+  std::uint8_t* second;  // E2, 320 x 200
+};
+
+// Quadrant row of the echoes that frame row y takes: (y mod 200) x 320.
+int echo_row(int y) { return (y % kQuadrantHeight) * kQuadrantWidth; }
+
+DIMSK_VECTOR_CLONES void glow_echoes_plain(const std::uint8_t* swarm, GlowEchoes echoes) {
+  for (int i = 0; i < kQuadrantHeight; ++i) {
+    const std::uint8_t* from = swarm + 2 * i * kFrameWidth;
+    std::uint8_t* to = echoes.first + i * kQuadrantWidth;
+    for (int j = 0; j < kQuadrantWidth; ++j) to[j] = static_cast<std::uint8_t>(from[2 * j] >> 1);
   }
-  for (int i = 0; i < kFramePixels; ++i) frame[i] = add_saturate(frame[i], plane[i]);
+  for (int i = 0; i < kQuadrantHeight; ++i) {
+    const std::uint8_t* from = swarm + 2 * i * kFrameWidth;
+    // (2i, 2j) lies in quadrant row (2i) mod 200 and column (2j) mod 320 of the first echo.
+    const std::uint8_t* echo = echoes.first + echo_row(2 * i);
+    std::uint8_t* to = echoes.second + i * kQuadrantWidth;
+    for (int j0 = 0; j0 < kQuadrantWidth; j0 += kQuadrantWidth / 2) {
+      for (int j = j0; j < j0 + kQuadrantWidth / 2; ++j) {
+        const std::uint8_t echoed = add_byte(from[2 * j], echo[2 * (j - j0)]);
+        to[j] = static_cast<std::uint8_t>(echoed >> 1);
+      }
+    }
+  }
+}
+
+// The frame becomes the picture under it (which may be the frame itself) plus the light.
+DIMSK_VECTOR_CLONES void glow_light_plain(std::uint8_t* plane, GlowEchoes echoes,
+                                          const Pixel32* under, Pixel32* frame) {
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x0 = 0; x0 < kFrameWidth; x0 += kQuadrantWidth) {
+      const int at = y * kFrameWidth + x0;
+      const std::uint8_t* e1 = echoes.first + echo_row(y);
+      const std::uint8_t* e2 = echoes.second + echo_row(y);
+      for (int j = 0; j < kQuadrantWidth; ++j) {
+        const std::uint8_t v = add_byte(add_byte(plane[at + j], e1[j]), e2[j]);
+        plane[at + j] = v;
+        frame[at + j] = add_saturate(under[at + j], v);
+      }
+    }
+  }
+}
+
+#ifdef DIMSK_BLOB_PERMUTE
+
+bool processor_has_avx2() { return __builtin_cpu_supports("avx2"); }
+
+#define DIMSK_AVX2 __attribute__((target("avx2")))
+
+DIMSK_AVX2 __m256i load32(const void* p) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
+DIMSK_AVX2 void store32(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+
+// Bytes 0, 2, .. 62 of p, in order.
+DIMSK_AVX2 __m256i even_bytes(const std::uint8_t* p) {
+  const __m256i low = _mm256_set1_epi16(0x00FF);
+  const __m256i packed =
+      _mm256_packus_epi16(_mm256_and_si256(load32(p), low), _mm256_and_si256(load32(p + 32), low));
+  return _mm256_permute4x64_epi64(packed, 0xD8);  // packing interleaves the two 128-bit halves
+}
+
+DIMSK_AVX2 __m256i halved(__m256i v) {
+  return _mm256_and_si256(_mm256_srli_epi16(v, 1), _mm256_set1_epi8(0x7F));
+}
+
+constexpr int kAvx2Lanes = 32;
+static_assert(kQuadrantWidth % (2 * kAvx2Lanes) == 0, "half a quadrant row is whole registers");
+
+DIMSK_AVX2 void glow_echoes_avx2(const std::uint8_t* swarm, GlowEchoes echoes) {
+  for (int i = 0; i < kQuadrantHeight; ++i) {
+    const std::uint8_t* from = swarm + 2 * i * kFrameWidth;
+    std::uint8_t* to = echoes.first + i * kQuadrantWidth;
+    for (int j = 0; j < kQuadrantWidth; j += kAvx2Lanes) {
+      store32(to + j, halved(even_bytes(from + 2 * j)));
+    }
+  }
+  for (int i = 0; i < kQuadrantHeight; ++i) {
+    const std::uint8_t* from = swarm + 2 * i * kFrameWidth;
+    const std::uint8_t* echo = echoes.first + echo_row(2 * i);
+    std::uint8_t* to = echoes.second + i * kQuadrantWidth;
+    for (int j0 = 0; j0 < kQuadrantWidth; j0 += kQuadrantWidth / 2) {
+      for (int j = j0; j < j0 + kQuadrantWidth / 2; j += kAvx2Lanes) {
+        const __m256i echoed =
+            _mm256_adds_epu8(even_bytes(from + 2 * j), even_bytes(echo + 2 * (j - j0)));
+        store32(to + j, halved(echoed));
+      }
+    }
+  }
+}
+
+// 32 pixels at a time: the plane's bytes summed in one register, then each eight of them widened
+// to one per pixel and spread over blue, green and red, the fourth byte left 0.
+DIMSK_AVX2 void glow_light_avx2(std::uint8_t* plane, GlowEchoes echoes, const Pixel32* under,
+                                Pixel32* frame) {
+  const __m256i grey = _mm256_setr_epi8(0, 0, 0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12, 12, 12,
+                                        -128, 0, 0, 0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12,
+                                        12, 12, -128);
+  const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; x += kAvx2Lanes) {
+      const int j = echo_row(y) + x % kQuadrantWidth;
+      const int at = y * kFrameWidth + x;
+      const __m256i once = _mm256_adds_epu8(load32(plane + at), load32(echoes.first + j));
+      const __m256i light = _mm256_adds_epu8(once, load32(echoes.second + j));
+      store32(plane + at, light);
+      const __m128i halves[2] = {_mm256_castsi256_si128(light),
+                                 _mm256_extracti128_si256(light, 1)};
+      for (int k = 0; k < 4; ++k) {
+        const __m128i eight = k % 2 == 0 ? halves[k / 2] : _mm_srli_si128(halves[k / 2], 8);
+        const __m256i spread = _mm256_shuffle_epi8(_mm256_cvtepu8_epi32(eight), grey);
+        const __m256i pixels = _mm256_and_si256(load32(under + at + 8 * k), colour);
+        store32(frame + at + 8 * k, _mm256_adds_epu8(pixels, spread));
+      }
+    }
+  }
+}
+
+#undef DIMSK_AVX2
+
+#endif
+
+void glow_light_path(GlowPath path, IntensityPlane plane, GlowScratch& scratch,
+                     const Pixel32* under, FrameBuffer& frame) {
+  static_assert(2 * kQuadrantPixels <= kFramePixels, "both echoes fit in the scratch plane");
+  const GlowEchoes echoes{scratch.data(), scratch.data() + kQuadrantPixels};
+#ifdef DIMSK_BLOB_PERMUTE
+  if (path == GlowPath::kAvx2 && glow_path_available(path)) {
+    glow_echoes_avx2(plane.data(), echoes);
+    glow_light_avx2(plane.data(), echoes, under, frame.data());
+    return;
+  }
+#endif
+  glow_echoes_plain(plane.data(), echoes);
+  glow_light_plain(plane.data(), echoes, under, frame.data());
+}
+
+GlowPath glow_widest_path() {
+  static const GlowPath widest =
+      glow_path_available(GlowPath::kAvx2) ? GlowPath::kAvx2 : GlowPath::kPlain;
+  return widest;
+}
+
+}  // namespace
+
+bool glow_path_available(GlowPath path) {
+  switch (path) {
+    case GlowPath::kAvx2:
+#ifdef DIMSK_BLOB_PERMUTE
+      return processor_has_avx2();
+#else
+      return false;
+#endif
+    case GlowPath::kPlain:
+      break;
+  }
+  return true;
+}
+
+void glow_apply_path(GlowPath path, IntensityPlane plane, GlowScratch& scratch,
+                     FrameBuffer& frame) {
+  glow_light_path(path, plane, scratch, frame.data(), frame);
+}
+
+void glow_apply(IntensityPlane plane, GlowScratch& scratch, FrameBuffer& frame) {
+  glow_light_path(glow_widest_path(), plane, scratch, frame.data(), frame);
+}
+
+void glow_apply_over(IntensityPlane plane, GlowScratch& scratch,
+                     std::span<const Pixel32, kFramePixels> picture, FrameBuffer& frame) {
+  glow_light_path(glow_widest_path(), plane, scratch, picture.data(), frame);
 }

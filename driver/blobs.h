@@ -42,6 +42,17 @@ void blob_table_build(BlobPicture picture, float a, float b);
 // part outside the plane is left out with the texture coordinates of the whole blob.
 void blob_draw(int x, int y, int size, ConstBlobPicture picture, IntensityPlane plane);
 
+// The ways of drawing a blob, all giving the same plane bit for bit: one gathered byte at a time,
+// and on x86-64 processors with AVX-512 byte permutes, 64 columns of a row looked up at once in
+// the 256 entries of its picture row.
+enum class BlobPath { kPlain, kPermute };
+
+// Whether this build and this processor have the path; kPlain is always there.
+bool blob_path_available(BlobPath path);
+// blob_draw along `path`; one that is not available falls back to kPlain.
+void blob_draw_path(BlobPath path, int x, int y, int size, ConstBlobPicture picture,
+                    IntensityPlane plane);
+
 // Adds every second pixel of every second source row, halved, into the 320 x 200 quadrant of the
 // destination whose corner is (column_offset, row_offset): 0 or 320, 0 or 200.
 void quadrant_echo(int column_offset, int row_offset, ConstIntensityPlane source,
@@ -49,3 +60,18 @@ void quadrant_echo(int column_offset, int row_offset, ConstIntensityPlane source
 
 // Two passes of echoes into the four quadrants, then the plane added to blue, green and red.
 void glow_apply(IntensityPlane plane, GlowScratch& scratch, FrameBuffer& frame);
+
+// glow_apply over a picture the frame has not been given yet: the frame becomes the picture
+// with the light added, as if the picture had been copied into it first.
+void glow_apply_over(IntensityPlane plane, GlowScratch& scratch,
+                     std::span<const Pixel32, kFramePixels> picture, FrameBuffer& frame);
+
+// The ways of laying the glow, all giving the same plane and frame bit for bit: plain loops, and
+// on x86-64 processors with AVX2, 32 bytes of the plane at a time.
+enum class GlowPath { kPlain, kAvx2 };
+
+// Whether this build and this processor have the path; kPlain is always there.
+bool glow_path_available(GlowPath path);
+// glow_apply along `path`; one that is not available falls back to kPlain.
+void glow_apply_path(GlowPath path, IntensityPlane plane, GlowScratch& scratch,
+                     FrameBuffer& frame);

@@ -24,7 +24,6 @@ void scene_blobs_frame(Demo& demo, float t) {
   const ConstBlobPicture blob(pictures.blob.data(), kBlobPixels);
   const IntensityPlane plane(pictures.intensity.data(), kFramePixels);
 
-  frame_copy(demo.frame, pictures.pbak);
   std::fill(plane.begin(), plane.end(), std::uint8_t{0});
 
   const double time = t;
@@ -39,5 +38,13 @@ void scene_blobs_frame(Demo& demo, float t) {
                                  2.0 * q / 200.0 + time));
     blob_draw(x, y, size, blob, plane);
   }
-  glow_apply(plane, demo.glow_scratch, demo.frame);
+  // The picture goes under the light in the same pass that lays it; the frame is not touched
+  // before. A picture short of a frame fills only the pixels it has, under the light as ever.
+  if (pictures.pbak.size() == kFramePixels) {
+    const std::span<const Pixel32, kFramePixels> picture(pictures.pbak.data(), kFramePixels);
+    glow_apply_over(plane, demo.glow_scratch, picture, demo.frame);
+  } else {
+    frame_copy(demo.frame, pictures.pbak);
+    glow_apply(plane, demo.glow_scratch, demo.frame);
+  }
 }
