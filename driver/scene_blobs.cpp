@@ -1,6 +1,7 @@
 #include "driver/scene_blobs.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/fatal.h"
@@ -26,17 +27,25 @@ void scene_blobs_frame(Demo& demo, float t) {
 
   std::fill(plane.begin(), plane.end(), std::uint8_t{0});
 
+  // Every blob keeps its size for the whole scene; the cosines of the time alone are the same
+  // for every blob of a frame. Each is worked out once, with the same operations as per blob.
+  static const std::array<int, kBlobCount> sizes = [] {
+    std::array<int, kBlobCount> s{};
+    for (int n = 0; n < kBlobCount; ++n) s[n] = static_cast<int>(50.0 + 15.0 * std::sin(7 * n));
+    return s;
+  }();
   const double time = t;
+  const double cos_slow = std::cos(1.3 * time);
+  const double cos_time = std::cos(time);
   for (int n = 0; n < kBlobCount; ++n) {
     const double q = kPi * n;
-    const int size = static_cast<int>(50.0 + 15.0 * std::sin(7 * n));
     const int y = static_cast<int>(
         200.0 + 80.0 * std::sin(3.0 * time + 4.0 * q / 200.0 -
-                                std::cos(std::cos(1.3 * time) + 6.0 * q / 200.0 - 2.76 * time)));
+                                std::cos(cos_slow + 6.0 * q / 200.0 - 2.76 * time)));
     const int x = static_cast<int>(
-        320.0 + 270.0 * std::cos(std::sin(std::cos(time) + 4.0 * q / 200.0 - 4.0 * time) +
+        320.0 + 270.0 * std::cos(std::sin(cos_time + 4.0 * q / 200.0 - 4.0 * time) +
                                  2.0 * q / 200.0 + time));
-    blob_draw(x, y, size, blob, plane);
+    blob_draw(x, y, sizes[n], blob, plane);
   }
   // The picture goes under the light in the same pass that lays it; the frame is not touched
   // before. A picture short of a frame fills only the pixels it has, under the light as ever.

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "driver/blobs.h"
 #include "driver/compose.h"
+#include "driver/demo.h"
+#include "driver/scene_blobs.h"
 
 namespace {
 
@@ -187,6 +190,40 @@ TEST_F(BlobPaths, GlowMatchesTwoPassesOfEchoesAndTheGreyLight) {
         ASSERT_EQ((*frame)[i], (*expected_frame)[i]) << "round " << round << " way " << way << " frame at " << i;
       }
     }
+  }
+}
+
+// The whole scene frame: the swarm placed with each blob's own formulas, drawn and lit by the
+// plain rules over the picture.
+TEST_F(BlobPaths, SceneFrameIsThePlainSwarmLitOverItsPicture) {
+  const auto demo = std::make_unique<Demo>();
+  Pictures& p = demo->pictures;
+  p.blob.resize(kBlobPixels);
+  blob_table_build(BlobPicture(p.blob.data(), kBlobPixels), kBlobProfileA, kBlobProfileB);
+  p.intensity.assign(kFramePixels, 99);
+  p.pbak.resize(kFramePixels);
+  for (Pixel32& pixel : p.pbak) pixel = static_cast<Pixel32>(between(0, 0x7FFFFFFF));
+  auto expected_frame = std::make_unique<FrameBuffer>();
+  for (const float t : {0.0f, 0.37f, 2.5f, 11.125f}) {
+    expected->fill(0);
+    for (int n = 0; n < 200; ++n) {
+      const double q = 3.1415 * n;
+      const double time = t;
+      const int size = static_cast<int>(50.0 + 15.0 * std::sin(7 * n));
+      const int y = static_cast<int>(
+          200.0 + 80.0 * std::sin(3.0 * time + 4.0 * q / 200.0 -
+                                  std::cos(std::cos(1.3 * time) + 6.0 * q / 200.0 - 2.76 * time)));
+      const int x = static_cast<int>(
+          320.0 + 270.0 * std::cos(std::sin(std::cos(time) + 4.0 * q / 200.0 - 4.0 * time) +
+                                   2.0 * q / 200.0 + time));
+      reference_blob(x, y, size, p.blob.data(), expected->data());
+    }
+    std::copy(p.pbak.begin(), p.pbak.end(), expected_frame->begin());
+    reference_glow(expected->data(), expected_frame->data());
+    demo->frame.fill(0x00404040u);
+    scene_blobs_frame(*demo, t);
+    EXPECT_TRUE(std::equal(expected->begin(), expected->end(), p.intensity.begin())) << t;
+    EXPECT_EQ(demo->frame, *expected_frame) << t;
   }
 }
 
