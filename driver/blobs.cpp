@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "driver/compose.h"
 #include "core/vector_clones.h"
+#include "driver/compose.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -183,8 +183,8 @@ bool blob_path_available(BlobPath path) {
   return true;
 }
 
-void blob_draw_path(BlobPath path, int x, int y, int size, ConstBlobPicture picture,
-                    IntensityPlane plane) {
+void blob_draw_path([[maybe_unused]] BlobPath path, int x, int y, int size,
+                    ConstBlobPicture picture, IntensityPlane plane) {
   BlobClip clip;
   if (!blob_clip(x, y, size, clip)) return;
 #ifdef DIMSK_BLOB_PERMUTE
@@ -202,8 +202,8 @@ void blob_draw(int x, int y, int size, ConstBlobPicture picture, IntensityPlane 
   blob_draw_path(widest, x, y, size, picture, plane);
 }
 
-DIMSK_VECTOR_CLONES void quadrant_echo(int column_offset, int row_offset, ConstIntensityPlane source,
-                   IntensityPlane destination) {
+DIMSK_VECTOR_CLONES void quadrant_echo(int column_offset, int row_offset,
+                                       ConstIntensityPlane source, IntensityPlane destination) {
   // Only the four quadrants are echo targets; any other corner would leave the plane.
   if (column_offset < 0 || column_offset > kFrameWidth - kQuadrantWidth || row_offset < 0 ||
       row_offset > kFrameHeight - kQuadrantHeight) {
@@ -326,9 +326,9 @@ DIMSK_AVX2 void glow_echoes_avx2(const std::uint8_t* swarm, GlowEchoes echoes) {
 // to one per pixel and spread over blue, green and red, the fourth byte left 0.
 DIMSK_AVX2 void glow_light_avx2(std::uint8_t* plane, GlowEchoes echoes, const Pixel32* under,
                                 Pixel32* frame) {
-  const __m256i grey = _mm256_setr_epi8(0, 0, 0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12, 12, 12,
-                                        -128, 0, 0, 0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12,
-                                        12, 12, -128);
+  const __m256i grey =
+      _mm256_setr_epi8(0, 0, 0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12, 12, 12, -128, 0, 0, 0, -128,
+                       4, 4, 4, -128, 8, 8, 8, -128, 12, 12, 12, -128);
   const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; x += kAvx2Lanes) {
@@ -337,8 +337,7 @@ DIMSK_AVX2 void glow_light_avx2(std::uint8_t* plane, GlowEchoes echoes, const Pi
       const __m256i once = _mm256_adds_epu8(load32(plane + at), load32(echoes.first + j));
       const __m256i light = _mm256_adds_epu8(once, load32(echoes.second + j));
       store32(plane + at, light);
-      const __m128i halves[2] = {_mm256_castsi256_si128(light),
-                                 _mm256_extracti128_si256(light, 1)};
+      const __m128i halves[2] = {_mm256_castsi256_si128(light), _mm256_extracti128_si256(light, 1)};
       for (int k = 0; k < 4; ++k) {
         const __m128i eight = k % 2 == 0 ? halves[k / 2] : _mm_srli_si128(halves[k / 2], 8);
         const __m256i spread = _mm256_shuffle_epi8(_mm256_cvtepu8_epi32(eight), grey);
@@ -353,7 +352,7 @@ DIMSK_AVX2 void glow_light_avx2(std::uint8_t* plane, GlowEchoes echoes, const Pi
 
 #endif
 
-void glow_light_path(GlowPath path, IntensityPlane plane, GlowScratch& scratch,
+void glow_light_path([[maybe_unused]] GlowPath path, IntensityPlane plane, GlowScratch& scratch,
                      const Pixel32* under, FrameBuffer& frame) {
   static_assert(2 * kQuadrantPixels <= kFramePixels, "both echoes fit in the scratch plane");
   const GlowEchoes echoes{scratch.data(), scratch.data() + kQuadrantPixels};

@@ -73,5 +73,4 @@ enum class GlowPath { kPlain, kAvx2 };
 // Whether this build and this processor have the path; kPlain is always there.
 bool glow_path_available(GlowPath path);
 // glow_apply along `path`; one that is not available falls back to kPlain.
-void glow_apply_path(GlowPath path, IntensityPlane plane, GlowScratch& scratch,
-                     FrameBuffer& frame);
+void glow_apply_path(GlowPath path, IntensityPlane plane, GlowScratch& scratch, FrameBuffer& frame);

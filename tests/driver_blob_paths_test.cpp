@@ -75,7 +75,9 @@ std::vector<BlobPath> available_paths() {
 
 class BlobPaths : public ::testing::Test {
  protected:
-  int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(generator); }
+  int between(int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(generator);
+  }
 
   void fill_random(std::uint8_t* bytes, int count, int lit_percent) {
     for (int i = 0; i < count; ++i) {
@@ -133,8 +135,8 @@ TEST_F(BlobPaths, EveryPathDrawsWhatThePlainRulesDraw) {
         if (*drawn == *expected) continue;
         const auto at = std::mismatch(drawn->begin(), drawn->end(), expected->begin()).first;
         const auto i = at - drawn->begin();
-        FAIL() << "path " << static_cast<int>(path) << " blob " << x << "," << y << " size "
-               << size << " at " << i % kFrameWidth << "," << i / kFrameWidth;
+        FAIL() << "path " << static_cast<int>(path) << " blob " << x << "," << y << " size " << size
+               << " at " << i % kFrameWidth << "," << i / kFrameWidth;
       }
     }
   }
@@ -186,8 +188,10 @@ TEST_F(BlobPaths, GlowMatchesTwoPassesOfEchoesAndTheGreyLight) {
         glow_apply_over(*drawn, *scratch, *under, *frame);
       }
       for (int i = 0; i < kFramePixels; ++i) {
-        ASSERT_EQ((*drawn)[i], (*expected)[i]) << "round " << round << " way " << way << " plane at " << i;
-        ASSERT_EQ((*frame)[i], (*expected_frame)[i]) << "round " << round << " way " << way << " frame at " << i;
+        ASSERT_EQ((*drawn)[i], (*expected)[i])
+            << "round " << round << " way " << way << " plane at " << i;
+        ASSERT_EQ((*frame)[i], (*expected_frame)[i])
+            << "round " << round << " way " << way << " frame at " << i;
       }
     }
   }
