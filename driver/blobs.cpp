@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/processor.h"
 #include "core/vector_clones.h"
 #include "driver/compose.h"
 
@@ -118,7 +119,7 @@ DIMSK_VECTOR_CLONES void blob_rows_plain(const BlobClip& clip, const std::uint8_
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define DIMSK_BLOB_PERMUTE 1
+#define DIMSK_BLOBS_X86 1
 
 bool processor_has_byte_permutes() {
   return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
@@ -172,7 +173,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void blob_rows_permute(
 bool blob_path_available(BlobPath path) {
   switch (path) {
     case BlobPath::kPermute:
-#ifdef DIMSK_BLOB_PERMUTE
+#ifdef DIMSK_BLOBS_X86
       return processor_has_byte_permutes();
 #else
       return false;
@@ -187,7 +188,7 @@ void blob_draw_path([[maybe_unused]] BlobPath path, int x, int y, int size,
                     ConstBlobPicture picture, IntensityPlane plane) {
   BlobClip clip;
   if (!blob_clip(x, y, size, clip)) return;
-#ifdef DIMSK_BLOB_PERMUTE
+#ifdef DIMSK_BLOBS_X86
   if (path == BlobPath::kPermute && blob_path_available(path)) {
     blob_rows_permute(clip, picture.data(), plane.data());
     return;
@@ -273,9 +274,7 @@ DIMSK_VECTOR_CLONES void glow_light_plain(std::uint8_t* plane, GlowEchoes echoes
   }
 }
 
-#ifdef DIMSK_BLOB_PERMUTE
-
-bool processor_has_avx2() { return __builtin_cpu_supports("avx2"); }
+#ifdef DIMSK_BLOBS_X86
 
 #define DIMSK_AVX2 __attribute__((target("avx2")))
 
@@ -356,7 +355,7 @@ void glow_light_path([[maybe_unused]] GlowPath path, IntensityPlane plane, GlowS
                      const Pixel32* under, FrameBuffer& frame) {
   static_assert(2 * kQuadrantPixels <= kFramePixels, "both echoes fit in the scratch plane");
   const GlowEchoes echoes{scratch.data(), scratch.data() + kQuadrantPixels};
-#ifdef DIMSK_BLOB_PERMUTE
+#ifdef DIMSK_BLOBS_X86
   if (path == GlowPath::kAvx2 && glow_path_available(path)) {
     glow_echoes_avx2(plane.data(), echoes);
     glow_light_avx2(plane.data(), echoes, under, frame.data());
@@ -378,7 +377,7 @@ GlowPath glow_widest_path() {
 bool glow_path_available(GlowPath path) {
   switch (path) {
     case GlowPath::kAvx2:
-#ifdef DIMSK_BLOB_PERMUTE
+#ifdef DIMSK_BLOBS_X86
       return processor_has_avx2();
 #else
       return false;
