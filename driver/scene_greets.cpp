@@ -15,7 +15,6 @@ constexpr std::array<Pixel32, 5> kGreetsSphereColours = {
     pixel_rgb(80, 120, 160), pixel_rgb(70, 112, 120),
 };
 constexpr double kGreetsRadius = 256.0;
-constexpr std::int32_t kSphereKind = 0;
 
 constexpr Pixel32 kWhite = 0xFFFFFFFFu;  // every byte 255, the fourth included
 constexpr RayVector kGreetsEye = {0.0, 0.0, 1000.0};
@@ -49,7 +48,7 @@ void scene_greets_begin(Demo& demo) {
   scene.sphere_count = 0;
   static_assert(kGreetsSphereColours.size() <= static_cast<std::size_t>(kRaySpheres));
   for (const Pixel32 colour : kGreetsSphereColours) {
-    raytrace_add_sphere(scene, 0.0, 0.0, 0.0, kGreetsRadius, colour, kSphereKind);
+    raytrace_add_sphere(scene, 0.0, 0.0, 0.0, kGreetsRadius, colour, kRaySphereKind);
   }
   scene.camera.eye = {0.0, 0.0, 0.0};
   scene.camera.target = {0.0, 0.0, 0.0};

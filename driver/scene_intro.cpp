@@ -37,7 +37,6 @@ constexpr std::array<IntroSphere, 10> kIntroSpheres = {{
 }};
 
 constexpr Pixel32 kIntroBackground = pixel_rgb(255, 255, 255);
-constexpr std::int32_t kSphereKind = 0;
 constexpr double kSqrt2 = 1.4142135623731;
 
 // The eye circles the spheres below them (y from -1300 to -300), swinging in and out.
@@ -200,7 +199,7 @@ void scene_intro_build(Demo& demo) {
   scene.sphere_count = 0;
   static_assert(kIntroSpheres.size() <= static_cast<std::size_t>(kRaySpheres));
   for (const IntroSphere& s : kIntroSpheres) {
-    raytrace_add_sphere(scene, s.x, s.y, s.z, s.radius, s.colour, kSphereKind);
+    raytrace_add_sphere(scene, s.x, s.y, s.z, s.radius, s.colour, kRaySphereKind);
   }
   scene.background = kIntroBackground;
   scene.camera.eye = {0.0, 0.0, 0.0};

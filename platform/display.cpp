@@ -86,3 +86,12 @@ bool display_read_picture(const Machine& machine, std::span<Pixel32> picture) {
     read_row(view.first + y * view.pitch, view.bits, picture.subspan(y * width, width));
   return true;
 }
+
+bool display_mode_changed(Machine& machine) {
+  if (machine.display != DisplayKind::kWindow) return true;
+  if (!machine.bios.graphics) {
+    machine.window.reset();
+    return true;
+  }
+  return display_window_set_mode(machine, machine.bios.mode);
+}

@@ -7,6 +7,7 @@
 
 #include "core/types.h"
 
+struct BiosMode;
 struct Machine;
 
 enum class DisplayKind { kMemory, kWindow };
@@ -45,6 +46,11 @@ void display_set_title(Machine& machine, const char* title);
 // Called by the BIOS when a graphics mode has been set (opens the window) or the text mode is back
 // (closes it). False when the window cannot open; the BIOS then refuses the mode.
 bool display_mode_changed(Machine& machine);
+
+// The backend's part of display_mode_changed, defined beside each window backend (SDL, the
+// browser's canvas): a graphics mode has been set on a machine that shows a window. Opens the
+// window when there is none, fits the open one to the mode otherwise; false when it cannot.
+bool display_window_set_mode(Machine& machine, const BiosMode& mode);
 
 // Handles the window's events: keys into the console, resizing, Alt+Enter or F11 for fullscreen,
 // closing. A resize or an exposure only marks the picture to be shown again by display_show.

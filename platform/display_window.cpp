@@ -209,14 +209,7 @@ DisplaySession::~DisplaySession() {
   if (video_ready) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool display_mode_changed(Machine& machine) {
-  if (machine.display != DisplayKind::kWindow) return true;
-  const BiosState& state = machine.bios;
-  if (!state.graphics) {
-    machine.window.reset();
-    return true;
-  }
-  const BiosMode& mode = state.mode;
+bool display_window_set_mode(Machine& machine, const BiosMode& mode) {
   if (machine.window) return make_texture(*machine.window, mode.width, mode.height, mode.bits);
   machine.window = open_window(machine, mode.width, mode.height, mode.bits);
   if (!machine.window) return false;

@@ -56,6 +56,9 @@ struct RaySample {
   std::int32_t id = kRayMiss;
 };
 
+// The kind the demo's scenes give every sphere they add.
+inline constexpr std::int32_t kRaySphereKind = 0;
+
 // Takes the next free slot and returns it; a full scene takes nothing and gives null (the scenes
 // are fixed tables, and each checks that it fits when it is compiled).
 RaySphere* raytrace_add_sphere(RayScene& scene, double x, double y, double z, double radius,

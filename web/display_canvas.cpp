@@ -40,17 +40,11 @@ void DisplayWindowDeleter::operator()(DisplayWindow* window) const {
 
 DisplaySession::~DisplaySession() = default;
 
-bool display_mode_changed(Machine& machine) {
-  if (machine.display != DisplayKind::kWindow) return true;
-  const BiosState& state = machine.bios;
-  if (!state.graphics) {
-    machine.window.reset();
-    return true;
-  }
+bool display_window_set_mode(Machine& machine, const BiosMode& mode) {
   if (!machine.window) machine.window.reset(new DisplayWindow);
   DisplayWindow& w = *machine.window;
-  w.width = state.mode.width;
-  w.height = state.mode.height;
+  w.width = mode.width;
+  w.height = mode.height;
   w.picture.assign(static_cast<std::size_t>(w.width) * w.height, 0);
   canvas_open(w.width, w.height);
   display_show(machine, true);
