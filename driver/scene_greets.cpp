@@ -41,6 +41,11 @@ void greets_move_spheres(RayScene& scene, double t) {
   }
 }
 
+// The white ground under the spheres.
+void fill_white(void*, FrameBuffer& frame, int first, int count) {
+  std::fill_n(frame.begin() + first, count, kWhite);
+}
+
 }  // namespace
 
 void scene_greets_begin(Demo& demo) {
@@ -57,11 +62,12 @@ void scene_greets_begin(Demo& demo) {
 }
 
 void scene_greets_frame(Demo& demo, float t) {
-  std::fill(demo.frame.begin(), demo.frame.end(), kWhite);
   RayScene& scene = demo.ray_b;
   scene.camera.eye = kGreetsEye;
   greets_move_spheres(scene, t);
-  raytrace_render(scene, demo.frame);
+  // The frame of filling it white and casting the spheres over it, white written only where it
+  // shows between them.
+  raytrace_render_over(scene, demo.frame, {fill_white, nullptr});
 
   if (cue_poll(demo.cues, demo.clock)) {
     demo.cue_time = demo.clock.seconds;

@@ -56,11 +56,11 @@ int intro_fade(double t) {
 
 namespace {
 
-// The one-pixel form from pixel `first` on.
+// The one-pixel form from pixel `first` to `end`, which the caller holds within the pictures.
 void dissolve_pixels(FrameBuffer& frame, std::span<const Pixel32> picture,
-                     std::span<const std::uint8_t> map, int fade, std::size_t first) {
-  const std::size_t count = std::min({frame.size(), picture.size(), map.size()});
-  for (std::size_t i = first; i < count; ++i) {
+                     std::span<const std::uint8_t> map, int fade, std::size_t first,
+                     std::size_t end) {
+  for (std::size_t i = first; i < end; ++i) {
     const int excess = map[i] - fade;
     frame[i] = darken(picture[i], static_cast<std::uint8_t>(excess > 0 ? excess : 0));
   }
@@ -171,27 +171,59 @@ bool intro_dissolve_available(DissolvePath path) {
   return path == DissolvePath::kPixels || dissolve_steps(path) != nullptr;
 }
 
-void intro_dissolve_path(FrameBuffer& frame, std::span<const Pixel32> picture,
-                         std::span<const std::uint8_t> map, int fade, DissolvePath path) {
-  std::size_t done = 0;
+namespace {
+
+// The dissolve of the `count` pixels from `first` on (those the pictures reach) along `path`.
+void dissolve_range(FrameBuffer& frame, std::span<const Pixel32> picture,
+                    std::span<const std::uint8_t> map, int fade, DissolvePath path,
+                    std::size_t first, std::size_t count) {
+  const std::size_t end =
+      std::min({first + count, frame.size(), picture.size(), map.size()});
+  if (first >= end) return;
+  std::size_t done = first;
   const DissolveSteps steps = dissolve_steps(path);
   // A level outside a byte wraps the excess in the one-pixel form; those are left to it whole.
   if (steps && fade >= 0 && fade <= 255) {
-    const std::size_t count = std::min({frame.size(), picture.size(), map.size()});
-    done = steps(frame.data(), picture.data(), map.data(), count, static_cast<std::uint8_t>(fade));
+    done += steps(frame.data() + first, picture.data() + first, map.data() + first, end - first,
+                  static_cast<std::uint8_t>(fade));
   }
   // The last few pixels, or all of them.
-  dissolve_pixels(frame, picture, map, fade, done);
+  dissolve_pixels(frame, picture, map, fade, done, end);
 }
 
-void intro_dissolve(FrameBuffer& frame, std::span<const Pixel32> picture,
-                    std::span<const std::uint8_t> map, int fade) {
+DissolvePath widest_dissolve() {
   static const DissolvePath widest = intro_dissolve_available(DissolvePath::kAvx2)
                                          ? DissolvePath::kAvx2
                                          : intro_dissolve_available(DissolvePath::kSse2)
                                                ? DissolvePath::kSse2
                                                : DissolvePath::kPixels;
-  intro_dissolve_path(frame, picture, map, fade, widest);
+  return widest;
+}
+
+// The dissolved picture as the ground under the spheres, drawn only where no sphere block lands.
+struct DissolveGround {
+  std::span<const Pixel32> picture;
+  std::span<const std::uint8_t> map;
+  int fade;
+  DissolvePath path;
+};
+
+void dissolve_ground(void* context, FrameBuffer& frame, int first, int count) {
+  const auto& ground = *static_cast<const DissolveGround*>(context);
+  dissolve_range(frame, ground.picture, ground.map, ground.fade, ground.path,
+                 static_cast<std::size_t>(first), static_cast<std::size_t>(count));
+}
+
+}  // namespace
+
+void intro_dissolve_path(FrameBuffer& frame, std::span<const Pixel32> picture,
+                         std::span<const std::uint8_t> map, int fade, DissolvePath path) {
+  dissolve_range(frame, picture, map, fade, path, 0, frame.size());
+}
+
+void intro_dissolve(FrameBuffer& frame, std::span<const Pixel32> picture,
+                    std::span<const std::uint8_t> map, int fade) {
+  intro_dissolve_path(frame, picture, map, fade, widest_dissolve());
 }
 
 void scene_intro_build(Demo& demo) {
@@ -208,8 +240,11 @@ void scene_intro_build(Demo& demo) {
 
 void scene_intro_frame(Demo& demo, float t) {
   const double time = t;
-  intro_dissolve(demo.frame, demo.pictures.intro, demo.pictures.barnet, intro_fade(time));
+  // The frame of dissolving the whole picture and casting the spheres over it, with the picture
+  // dissolved only where it shows between them.
+  DissolveGround ground{demo.pictures.intro, demo.pictures.barnet, intro_fade(time),
+                        widest_dissolve()};
   demo.ray_a.camera.eye = intro_eye(time);
-  raytrace_render(demo.ray_a, demo.frame);
+  raytrace_render_over(demo.ray_a, demo.frame, {dissolve_ground, &ground});
   overlay_keyed(demo.frame, demo.pictures.logo, kLogoCaption, kCaptionFullWeight);
 }

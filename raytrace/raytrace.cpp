@@ -249,15 +249,25 @@ void render_plain(const RayScene& scene, const RayWindow& window, FrameBuffer& f
   }
 }
 
+// The ground under blocks first .. end - 1 of a block row, all four pixel rows of them.
+void draw_ground(const RayGround& ground, FrameBuffer& frame, int block_row, int first, int end) {
+  if (ground.draw == nullptr || first >= end) return;
+  for (int row = 0; row < kRayBlock; ++row) {
+    const int start = (block_row * kRayBlock + row) * kFrameWidth + first * kRayBlock;
+    ground.draw(ground.context, frame, start, (end - first) * kRayBlock);
+  }
+}
+
 // The blocks of a whole grid of slots: a block takes its sphere's colour where its four corners
 // hold the same slot and that is a sphere; a run of such blocks of one sphere is filled row by row
-// at once.
-void fill_blocks(const RayScene& scene, const std::int8_t* slots, FrameBuffer& frame) {
+// at once, and so is the ground under each run of the others.
+void fill_blocks(const RayScene& scene, const std::int8_t* slots, FrameBuffer& frame,
+                 const RayGround& ground) {
   constexpr int kBlocks = kRaySampleColumns - 1;
   constexpr int kMissRun = 8;  // kRayMiss is all ones, so eight of them are a word of all ones
   static_assert(kRayMiss == -1);
-  Pixel32* block_row = frame.data();
-  for (int j = 0; j + 1 < kRaySampleRows; ++j, block_row += kRayBlock * kFrameWidth) {
+  for (int j = 0; j + 1 < kRaySampleRows; ++j) {
+    Pixel32* block_row = frame.data() + j * kRayBlock * kFrameWidth;
     const std::int8_t* top = slots + j * kRaySlotStride;
     const std::int8_t* bottom = top + kRaySlotStride;
     // The block's sphere, or kRayMiss; room for a whole word past the last block.
@@ -268,6 +278,7 @@ void fill_blocks(const RayScene& scene, const std::int8_t* slots, FrameBuffer& f
       filled[i] = same ? s : static_cast<std::int8_t>(kRayMiss);
     }
     std::fill(filled + kBlocks, filled + kBlocks + kMissRun, static_cast<std::int8_t>(kRayMiss));
+    int uncovered = 0;  // the first block of the run of unfilled blocks up to i
     for (int i = 0; i < kBlocks;) {
       std::uint64_t word;  // kMissRun blocks at once, passed over together where all are misses
       std::memcpy(&word, filled + i, sizeof word);
@@ -280,6 +291,7 @@ void fill_blocks(const RayScene& scene, const std::int8_t* slots, FrameBuffer& f
         ++i;
         continue;
       }
+      draw_ground(ground, frame, j, uncovered, i);
       int end = i + 1;
       while (end < kBlocks && filled[end] == s) ++end;
       const Pixel32 colour = scene.spheres[s].colour;
@@ -288,7 +300,9 @@ void fill_blocks(const RayScene& scene, const std::int8_t* slots, FrameBuffer& f
         std::fill(run + i * kRayBlock, run + end * kRayBlock, colour);
       }
       i = end;
+      uncovered = end;
     }
+    draw_ground(ground, frame, j, uncovered, kBlocks);
   }
 }
 
@@ -304,15 +318,30 @@ bool ids_are_slots(const RayScene& scene) {
 }  // namespace
 
 void raytrace_render_path(RayScene& scene, FrameBuffer& frame, RayPath path) {
+  raytrace_render_over_path(scene, frame, RayGround{}, path);
+}
+
+void raytrace_render_over(RayScene& scene, FrameBuffer& frame, RayGround ground) {
+  raytrace_render_over_path(scene, frame, ground, raytrace_widest_path());
+}
+
+void raytrace_render_over_path(RayScene& scene, FrameBuffer& frame, RayGround ground,
+                               RayPath path) {
   raytrace_prepare(scene);
   const RayWindow window = ray_window(scene.camera);
   const RayGridCast grid_cast = grid_cast_of(path);
   if (grid_cast == nullptr || !ids_are_slots(scene)) {
+    // The plain path lays the ground over the whole frame and the blocks over that.
+    if (ground.draw != nullptr) {
+      for (int row = 0; row < kFrameHeight; ++row) {
+        ground.draw(ground.context, frame, row * kFrameWidth, kFrameWidth);
+      }
+    }
     render_plain(scene, window, frame);
     return;
   }
   std::array<std::int8_t, kRaySlotRows * kRaySlotStride> slots;
   grid_cast(scene, ray_sphere_cones(scene), window.top_left, window.step_across, window.step_down,
             slots.data());
-  fill_blocks(scene, slots.data(), frame);
+  fill_blocks(scene, slots.data(), frame, ground);
 }

@@ -82,6 +82,19 @@ RaySample raytrace_cast(const RayScene& scene, RayVector direction);
 // Casts along the widest path the processor runs.
 void raytrace_render(RayScene& scene, FrameBuffer& frame);
 
+// What lies under the spheres, drawn by its owner: `draw` gets `context` and lays the ground over
+// the `count` pixels of one frame row from index `first` on. Each pixel must come out the same
+// whichever runs it is drawn in (a fill, a pass over pictures).
+struct RayGround {
+  void (*draw)(void* context, FrameBuffer& frame, int first, int count) = nullptr;
+  void* context = nullptr;
+};
+
+// The frame of laying the ground over the whole frame and then calling raytrace_render. The
+// vector paths draw the ground only where no block is filled (each of those pixels once); the
+// plain path draws it over the whole frame first.
+void raytrace_render_over(RayScene& scene, FrameBuffer& frame, RayGround ground);
+
 // The ways of casting the rays, all giving the same frame bit for bit: one ray at a time, and on
 // x86-64 two rows of rays per SSE2 register or four per AVX2 register.
 enum class RayPath { kPlain, kSse2, kAvx2 };
@@ -92,3 +105,5 @@ bool raytrace_path_available(RayPath path);
 RayPath raytrace_widest_path();
 // raytrace_render along `path`; one that is not available falls back to kPlain.
 void raytrace_render_path(RayScene& scene, FrameBuffer& frame, RayPath path);
+void raytrace_render_over_path(RayScene& scene, FrameBuffer& frame, RayGround ground,
+                               RayPath path);

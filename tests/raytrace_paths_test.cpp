@@ -255,6 +255,54 @@ TEST(RaytracePaths, FramesMatchThePlainPathOverRandomScenes) {
   EXPECT_GT(filled, 60L * kFramePixels / 10) << "the scenes must fill a fair share of blocks";
 }
 
+// A ground laid by the renderer: each pixel's value is its index with the top bit set (no sphere
+// colour of these scenes has it), and every draw is counted.
+struct CountedGround {
+  std::vector<int> draws = std::vector<int>(kFramePixels, 0);
+  static Pixel32 at(int i) { return 0x80000000u | static_cast<Pixel32>(i); }
+  static void draw(void* context, FrameBuffer& frame, int first, int count) {
+    auto& ground = *static_cast<CountedGround*>(context);
+    ASSERT_GE(first, 0);
+    ASSERT_LE(first + count, kFramePixels);
+    ASSERT_EQ(first / kFrameWidth, (first + count - 1) / kFrameWidth) << "a run within one row";
+    for (int i = first; i < first + count; ++i) {
+      frame[i] = at(i);
+      ++ground.draws[i];
+    }
+  }
+};
+
+// Over a ground, every path gives the frame of the ground laid everywhere and the plain render
+// over it; the vector paths lay each pixel of the ground that shows once and no other.
+TEST(RaytracePaths, FramesOverAGroundMatchTheGroundThenThePlainRender) {
+  RandomRayScenes random(2024);
+  auto expected = std::make_unique<FrameBuffer>();
+  auto frame = std::make_unique<FrameBuffer>();
+  long shown = 0;
+  for (int n = 0; n < 40; ++n) {
+    RayScene scene = random.scene(random.unit_vector());
+    for (int i = 0; i < kFramePixels; ++i) (*expected)[i] = CountedGround::at(i);
+    raytrace_render_path(scene, *expected, RayPath::kPlain);
+    for (const RayPath path : {RayPath::kPlain, RayPath::kSse2, RayPath::kAvx2}) {
+      if (!raytrace_path_available(path)) continue;
+      CountedGround ground;
+      frame->fill(0x0BADF00Du);
+      raytrace_render_over_path(scene, *frame, {CountedGround::draw, &ground}, path);
+      for (int i = 0; i < kFramePixels; ++i) {
+        ASSERT_EQ((*frame)[i], (*expected)[i])
+            << "path " << static_cast<int>(path) << " scene " << n << " pixel " << i;
+        if (path == RayPath::kPlain) continue;
+        ASSERT_EQ(ground.draws[i], (*expected)[i] == CountedGround::at(i) ? 1 : 0)
+            << "path " << static_cast<int>(path) << " scene " << n << " pixel " << i;
+      }
+    }
+    for (int i = 0; i < kFramePixels; ++i) shown += (*expected)[i] == CountedGround::at(i);
+  }
+  // Both the ground and the spheres must take a fair share of the frames.
+  EXPECT_GT(shown, 40L * kFramePixels / 10);
+  EXPECT_LT(shown, 40L * kFramePixels - 40L * kFramePixels / 10);
+}
+
 // raytrace_render takes the widest path there is.
 TEST(RaytracePaths, RenderTakesTheWidestAvailablePath) {
   EXPECT_TRUE(raytrace_path_available(RayPath::kPlain));
