@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <span>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -76,7 +77,26 @@ namespace {
 // comes out 0. The excess of a map byte over the fade level is a saturating subtraction too, as
 // long as the level is a byte; the widening of each excess to a pixel's four bytes is a shuffle.
 
-// Sixteen pixels a step; SSE2 is on every x86-64. Returns how many pixels it did.
+// Four pixels a step, for what is left after the wider steps (the runs between the spheres are
+// whole blocks, four pixels wide). Returns how many pixels it did from `done` on.
+inline std::size_t dissolve_fours(Pixel32* frame, const Pixel32* picture, const std::uint8_t* map,
+                                  std::size_t count, std::size_t done, __m128i level) {
+  const __m128i fourth = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  std::size_t i = done;
+  for (; i + 4 <= count; i += 4) {
+    std::int32_t bytes;
+    std::memcpy(&bytes, map + i, sizeof bytes);
+    const __m128i excess = _mm_subs_epu8(_mm_cvtsi32_si128(bytes), level);
+    const __m128i pair = _mm_unpacklo_epi8(excess, excess);
+    const __m128i spread = _mm_or_si128(_mm_unpacklo_epi16(pair, pair), fourth);
+    const auto* source = reinterpret_cast<const __m128i*>(picture + i);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + i),
+                     _mm_subs_epu8(_mm_loadu_si128(source), spread));
+  }
+  return i;
+}
+
+// Sixteen pixels a step, then four; SSE2 is on every x86-64. Returns how many pixels it did.
 std::size_t dissolve_sse2(Pixel32* frame, const Pixel32* picture, const std::uint8_t* map,
                           std::size_t count, std::uint8_t fade) {
   const __m128i level = _mm_set1_epi8(static_cast<char>(fade));
@@ -95,7 +115,7 @@ std::size_t dissolve_sse2(Pixel32* frame, const Pixel32* picture, const std::uin
                        _mm_subs_epu8(_mm_loadu_si128(source), _mm_or_si128(spread, fourth)));
     }
   }
-  return i;
+  return dissolve_fours(frame, picture, map, count, i, level);
 }
 
 // The shuffle controls that widen excesses first .. first + 7 to eight pixels of (v, v, v, 0).
@@ -110,7 +130,7 @@ constexpr std::array<std::uint8_t, 32> spread_control(int first) {
 }
 constexpr std::array<std::uint8_t, 32> kSpreadControls[2] = {spread_control(0), spread_control(8)};
 
-// Sixteen pixels a step in two registers, compiled for AVX2 and run only where the processor
+// Sixteen pixels a step in two registers, then four, compiled for AVX2 and run only where the processor
 // has it.
 __attribute__((target("avx2"))) std::size_t dissolve_avx2(Pixel32* frame, const Pixel32* picture,
                                                           const std::uint8_t* map,
@@ -135,7 +155,7 @@ __attribute__((target("avx2"))) std::size_t dissolve_avx2(Pixel32* frame, const 
                           _mm256_subs_epu8(_mm256_loadu_si256(source), spread));
     }
   }
-  return i;
+  return dissolve_fours(frame, picture, map, count, i, level);
 }
 
 }  // namespace
