@@ -147,13 +147,32 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void blob_rows_permute(
   const __mmask64 last_columns =
       last_width == kLanes ? ~__mmask64{0} : (__mmask64{1} << last_width) - 1;
 
-  for (int i = clip.i_begin; i < clip.i_end; ++i) {
-    const std::uint8_t* source = blob_source_row(clip, picture, i);
+  // Byte stores may alias anything, so what every row reads is held in locals, not in `clip`.
+  const BlobClip at = clip;
+  if (chunks == 1) {
+    const __m512i columns_of = index[0];
+    const __mmask64 upper = upper_half[0];
+    for (int i = at.i_begin; i < at.i_end; ++i) {
+      const std::uint8_t* source = blob_source_row(at, picture, i);
+      std::uint8_t* to = blob_target_row(at, plane, i);
+      const __m512i lower_entries = _mm512_permutex2var_epi8(
+          _mm512_loadu_si512(source), columns_of, _mm512_loadu_si512(source + kLanes));
+      const __m512i upper_entries =
+          _mm512_permutex2var_epi8(_mm512_loadu_si512(source + 2 * kLanes), columns_of,
+                                   _mm512_loadu_si512(source + 3 * kLanes));
+      const __m512i entries = _mm512_mask_blend_epi8(upper, lower_entries, upper_entries);
+      const __m512i under = _mm512_maskz_loadu_epi8(last_columns, to);
+      _mm512_mask_storeu_epi8(to, last_columns, _mm512_adds_epu8(under, entries));
+    }
+    return;
+  }
+  for (int i = at.i_begin; i < at.i_end; ++i) {
+    const std::uint8_t* source = blob_source_row(at, picture, i);
     const __m512i quarter0 = _mm512_loadu_si512(source);
     const __m512i quarter1 = _mm512_loadu_si512(source + kLanes);
     const __m512i quarter2 = _mm512_loadu_si512(source + 2 * kLanes);
     const __m512i quarter3 = _mm512_loadu_si512(source + 3 * kLanes);
-    std::uint8_t* target = blob_target_row(clip, plane, i);
+    std::uint8_t* target = blob_target_row(at, plane, i);
     for (int c = 0; c < chunks; ++c) {
       const __m512i lower = _mm512_permutex2var_epi8(quarter0, index[c], quarter1);
       const __m512i upper = _mm512_permutex2var_epi8(quarter2, index[c], quarter3);
