@@ -155,8 +155,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void blob_rows_permute(
     for (int i = at.i_begin; i < at.i_end; ++i) {
       const std::uint8_t* source = blob_source_row(at, picture, i);
       std::uint8_t* to = blob_target_row(at, plane, i);
-      const __m512i lower_entries = _mm512_permutex2var_epi8(
-          _mm512_loadu_si512(source), columns_of, _mm512_loadu_si512(source + kLanes));
+      const __m512i lower_entries = _mm512_permutex2var_epi8(_mm512_loadu_si512(source), columns_of,
+                                                             _mm512_loadu_si512(source + kLanes));
       const __m512i upper_entries =
           _mm512_permutex2var_epi8(_mm512_loadu_si512(source + 2 * kLanes), columns_of,
                                    _mm512_loadu_si512(source + 3 * kLanes));
@@ -368,6 +368,42 @@ DIMSK_AVX2 void glow_light_avx2(std::uint8_t* plane, GlowEchoes echoes, const Pi
 
 #undef DIMSK_AVX2
 
+// 64 pixels at a time: the plane's 64 bytes summed in one register, then each sixteen of them
+// permuted out to one per pixel over blue, green and red; the fourth byte is masked to 0.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void glow_light_avx512(std::uint8_t* plane,
+                                                                              GlowEchoes echoes,
+                                                                              const Pixel32* under,
+                                                                              Pixel32* frame) {
+  constexpr int kLanes = 64;
+  constexpr int kPixelsPerRegister = kLanes / 4;
+  static_assert(kQuadrantWidth % kLanes == 0, "a quadrant row is whole registers");
+  constexpr __mmask64 kColour = 0x7777777777777777u;
+  // Byte 4p + c of group k is plane byte 16k + p.
+  __m512i spread[4];
+  for (int k = 0; k < 4; ++k) {
+    alignas(kLanes) std::uint8_t index[kLanes];
+    for (int b = 0; b < kLanes; ++b)
+      index[b] = static_cast<std::uint8_t>(kPixelsPerRegister * k + b / 4);
+    spread[k] = _mm512_load_si512(index);
+  }
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; x += kLanes) {
+      const int j = echo_row(y) + x % kQuadrantWidth;
+      const int at = y * kFrameWidth + x;
+      const __m512i once =
+          _mm512_adds_epu8(_mm512_loadu_si512(plane + at), _mm512_loadu_si512(echoes.first + j));
+      const __m512i light = _mm512_adds_epu8(once, _mm512_loadu_si512(echoes.second + j));
+      _mm512_storeu_si512(plane + at, light);
+      for (int k = 0; k < 4; ++k) {
+        const __m512i grey = _mm512_maskz_permutexvar_epi8(kColour, spread[k], light);
+        const int pixel = at + kPixelsPerRegister * k;
+        _mm512_storeu_si512(frame + pixel, _mm512_maskz_adds_epu8(
+                                               kColour, _mm512_loadu_si512(under + pixel), grey));
+      }
+    }
+  }
+}
+
 #endif
 
 void glow_light_path([[maybe_unused]] GlowPath path, IntensityPlane plane, GlowScratch& scratch,
@@ -375,6 +411,11 @@ void glow_light_path([[maybe_unused]] GlowPath path, IntensityPlane plane, GlowS
   static_assert(2 * kQuadrantPixels <= kFramePixels, "both echoes fit in the scratch plane");
   const GlowEchoes echoes{scratch.data(), scratch.data() + kQuadrantPixels};
 #ifdef DIMSK_BLOBS_X86
+  if (path == GlowPath::kAvx512 && glow_path_available(path)) {
+    glow_echoes_avx2(plane.data(), echoes);
+    glow_light_avx512(plane.data(), echoes, under, frame.data());
+    return;
+  }
   if (path == GlowPath::kAvx2 && glow_path_available(path)) {
     glow_echoes_avx2(plane.data(), echoes);
     glow_light_avx2(plane.data(), echoes, under, frame.data());
@@ -386,8 +427,9 @@ void glow_light_path([[maybe_unused]] GlowPath path, IntensityPlane plane, GlowS
 }
 
 GlowPath glow_widest_path() {
-  static const GlowPath widest =
-      glow_path_available(GlowPath::kAvx2) ? GlowPath::kAvx2 : GlowPath::kPlain;
+  static const GlowPath widest = glow_path_available(GlowPath::kAvx512) ? GlowPath::kAvx512
+                                 : glow_path_available(GlowPath::kAvx2) ? GlowPath::kAvx2
+                                                                        : GlowPath::kPlain;
   return widest;
 }
 
@@ -395,6 +437,12 @@ GlowPath glow_widest_path() {
 
 bool glow_path_available(GlowPath path) {
   switch (path) {
+    case GlowPath::kAvx512:
+#ifdef DIMSK_BLOBS_X86
+      return processor_has_byte_permutes();
+#else
+      return false;
+#endif
     case GlowPath::kAvx2:
 #ifdef DIMSK_BLOBS_X86
       return processor_has_avx2();

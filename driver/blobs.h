@@ -67,8 +67,8 @@ void glow_apply_over(IntensityPlane plane, GlowScratch& scratch,
                      std::span<const Pixel32, kFramePixels> picture, FrameBuffer& frame);
 
 // The ways of laying the glow, all giving the same plane and frame bit for bit: plain loops, and
-// on x86-64 processors with AVX2, 32 bytes of the plane at a time.
-enum class GlowPath { kPlain, kAvx2 };
+// on x86-64, 32 bytes of the plane at a time with AVX2, or 64 with AVX-512 byte permutes.
+enum class GlowPath { kPlain, kAvx2, kAvx512 };
 
 // Whether this build and this processor have the path; kPlain is always there.
 bool glow_path_available(GlowPath path);

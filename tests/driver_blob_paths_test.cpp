@@ -162,7 +162,9 @@ TEST_F(BlobPaths, GlowMatchesTwoPassesOfEchoesAndTheGreyLight) {
   auto under = std::make_unique<FrameBuffer>();
   auto expected_frame = std::make_unique<FrameBuffer>();
   std::vector<GlowPath> paths{GlowPath::kPlain};
-  if (glow_path_available(GlowPath::kAvx2)) paths.push_back(GlowPath::kAvx2);
+  for (const GlowPath path : {GlowPath::kAvx2, GlowPath::kAvx512}) {
+    if (glow_path_available(path)) paths.push_back(path);
+  }
   for (int round = 0; round < 12; ++round) {
     // From a dark plane to one lit all over, so every stage saturates somewhere.
     fill_random(expected->data(), kFramePixels, round * 9);
