@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "core/processor.h"
-#include "core/vector_clones.h"
 #include "driver/compose_path.h"
 
 #if defined(__SSE2__)
@@ -27,6 +26,46 @@ struct ComposeLanes {
   void (*add_intensity_run)(Pixel32* target, const std::uint8_t* source, int n);
   void (*fog_frame)(FrameBuffer& frame, DepthBuffer& depth, const Pixel32* picture,
                     std::int32_t near, std::uint8_t weight);
+  void (*blur_frame)(FrameBuffer& frame, const DepthBuffer& depth, const Pixel32* picture,
+                     std::int32_t near);
+};
+
+// --- The blur's chain, one pixel in one word ----------------------------------------------------
+//
+// Each blurred pixel reads the one before it already blurred, so a row is one chain. A pixel is
+// held in one 64-bit word, blue, red and green each in its own 16-bit lane (bits 0, 16 and 32; the
+// top lane stays 0), wide enough for the sum of four channels or a channel times 256: a step is
+// then a few operations on the word, or on a vector of such words, with no carry between lanes.
+// Blue and red fill the low half as they lie in the pixel, so a word is built from two 32-bit
+// halves.
+constexpr std::uint64_t kBlurLaneMask = 0x000000FF00FF00FFull;
+
+constexpr std::uint64_t blur_word(std::uint32_t blue_red, std::uint32_t green) {
+  return blue_red | std::uint64_t{green} << 32;
+}
+
+constexpr std::uint64_t blur_wide(Pixel32 p) { return blur_word(p & 0x00FF00FFu, p >> 8 & 0xFFu); }
+
+constexpr Pixel32 blur_narrow(std::uint64_t w) {
+  return static_cast<Pixel32>(w & 0x00FF00FFu) | static_cast<Pixel32>(w >> 24 & 0x0000FF00u);
+}
+
+// One pixel of the chain: the mean of its left neighbour `left` and the other three (`sum`), moved
+// toward the picture: blend_pixel(mean, picture, w) is (mean x (256 - w) + picture x w) >> 8, so
+// `keep` is 256 - w and `pull` the picture times w. A pixel the blur leaves alone has keep 0 and
+// pull its own value times 256, and so ends any chain that runs into it.
+constexpr std::uint64_t blur_step(std::uint64_t left, std::uint64_t sum, std::uint64_t keep,
+                                  std::uint64_t pull) {
+  const std::uint64_t mean = ((left + sum) >> 2) & kBlurLaneMask;
+  return ((mean * keep + pull) >> 8) & kBlurLaneMask;
+}
+
+// The words of one row's stretch, from kBlurWarmUp pixels before it: the three neighbours other
+// than the left one summed, keep (in every lane) and pull; then each blurred pixel's result.
+constexpr int kBlurWarmUp = 8;
+struct BlurRow {
+  static constexpr int kWords = kFrameWidth + kBlurWarmUp;
+  std::array<std::uint64_t, kWords> sum, keep, pull, out;
 };
 
 // Four pixels to a 16-byte vector: SSE2, which every x86-64 has, WebAssembly SIMD, or scalar code
@@ -44,6 +83,13 @@ inline bool any_lane(Depths mask) {
 #else
   return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
 #endif
+}
+using Chain = std::uint64_t __attribute__((vector_size(16)));
+// rows[k] holds steps 0 and 1 of segment k; afterwards step k of segments 0 and 1.
+inline void transpose(Chain (&rows)[2]) {
+  const Chain a = rows[0], b = rows[1];
+  rows[0] = __builtin_shufflevector(a, b, 0, 2);
+  rows[1] = __builtin_shufflevector(a, b, 1, 3);
 }
 #include "driver/compose_lanes.h"
 }  // namespace lanes4
@@ -70,6 +116,18 @@ using Words = std::uint16_t __attribute__((vector_size(32)));
 using Intensities = std::uint8_t __attribute__((vector_size(8)));
 inline bool any_lane(Depths mask) {
   return _mm256_movemask_epi8(__builtin_bit_cast(__m256i, mask)) != 0;
+}
+using Chain = std::uint64_t __attribute__((vector_size(32)));
+// rows[k] holds steps 0 to 3 of segment k; afterwards step k of segments 0 to 3.
+inline void transpose(Chain (&rows)[4]) {
+  const Chain t0 = __builtin_shufflevector(rows[0], rows[1], 0, 4, 2, 6);
+  const Chain t1 = __builtin_shufflevector(rows[0], rows[1], 1, 5, 3, 7);
+  const Chain t2 = __builtin_shufflevector(rows[2], rows[3], 0, 4, 2, 6);
+  const Chain t3 = __builtin_shufflevector(rows[2], rows[3], 1, 5, 3, 7);
+  rows[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  rows[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  rows[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  rows[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 #include "driver/compose_lanes.h"
 }  // namespace lanes8
@@ -212,110 +270,8 @@ void depth_fog(FrameBuffer& frame, DepthBuffer& depth, std::span<const Pixel32> 
   compose_lanes().fog_frame(frame, depth, picture.data(), near, weight);
 }
 
-namespace {
-
-// The blur in one word per pixel: blue in bits 0-7, red in bits 16-23, green in bits 40-47, each
-// in a 16-bit lane wide enough for the sum of four channels or a channel times 256, so the whole
-// mean and blend of a pixel is six integer operations with no carry from lane to lane.
-constexpr std::uint64_t kWideMask = 0x0000FF0000FF00FFull;
-
-constexpr std::uint64_t wide(Pixel32 p) {
-  return (p & 0x00FF00FFu) | std::uint64_t{p & 0x0000FF00u} << 32;
-}
-
-constexpr Pixel32 narrow(std::uint64_t w) {
-  return static_cast<Pixel32>(w) | static_cast<Pixel32>(w >> 32);
-}
-
-// One pixel of the chain: the mean of its left neighbour `left` and the other three (`sum`), moved
-// toward the picture: blend_pixel(mean, picture, w) is (mean x (256 - w) + picture x w) >> 8, so
-// `keep` is 256 - w and `pull` the picture times w. A pixel the blur leaves alone has keep 0 and
-// pull its own value times 256.
-constexpr std::uint64_t blur_step(std::uint64_t left, std::uint64_t sum, std::uint64_t keep,
-                                  std::uint64_t pull) {
-  const std::uint64_t mean = ((left + sum) >> 2) & kWideMask;
-  return ((mean * keep + pull) >> 8) & kWideMask;
-}
-
-// Each blurred pixel reads the one before it already blurred, so a row is one chain, and a chain
-// waits on its own multiply at every pixel. The row is therefore cut into segments run side by
-// side, each started from a guess of the pixel left of it (its value before the blur). A step
-// shrinks any error in its left neighbour to a quarter or less, and a pixel the blur leaves alone
-// ends it, so a segment's values soon match what the exact chain gives; a pass over the segments in
-// order then recomputes each one from its true left neighbour until it meets those values.
-constexpr int kBlurSegments = 4;
-static_assert(kFrameWidth % kBlurSegments == 0, "segments of a whole row fit it exactly");
-
-struct BlurRow {
-  std::array<std::uint64_t, kFrameWidth> sum, pull, out;
-  std::array<std::uint32_t, kFrameWidth> keep;
-};
-
-}  // namespace
-
-DIMSK_VECTOR_CLONES void depth_blur(FrameBuffer& frame, const DepthBuffer& depth,
-                                    std::span<const Pixel32> picture, std::int32_t near) {
+void depth_blur(FrameBuffer& frame, const DepthBuffer& depth, std::span<const Pixel32> picture,
+                std::int32_t near) {
   if (picture.size() < frame.size()) return;
-  constexpr std::int32_t kMaxWeight = 255;
-  // Both tests evaluated, without a branch between them, so that the passes over a row vectorise.
-  const auto blurs = [near](std::int32_t z) { return (z > near) & (z != kDepthEmpty); };
-  BlurRow b;
-  for (int row = kFrameWidth; row < kFramePixels - kFrameWidth; row += kFrameWidth) {
-    // Only the stretch of the row from its first to its last blurred pixel changes; a row without
-    // one is passed over. Whether there is one is a vectorised pass over the depths; its ends are
-    // then found from each side.
-    int blurred_pixels = 0;
-    for (int x = 0; x < kFrameWidth; ++x) blurred_pixels += blurs(depth[row + x]) ? 1 : 0;
-    if (blurred_pixels == 0) continue;
-    int first = 0, last = kFrameWidth - 1;
-    while (!blurs(depth[row + first])) ++first;
-    while (!blurs(depth[row + last])) --last;
-    // Four equal segments cover the stretch; where they reach past the row's end they start
-    // further left instead, over pixels the blur leaves as they are.
-    const int length = (last - first + kBlurSegments) / kBlurSegments;
-    const int start = std::min(first, kFrameWidth - kBlurSegments * length);
-    const int end = start + kBlurSegments * length;
-
-    // Everything but the left neighbour, for the whole stretch at once: a straight, vectorised
-    // pass.
-    for (int x = start; x < end; ++x) {
-      const int i = row + x;
-      const std::int32_t z = depth[i];
-      const bool blurred = blurs(z);
-      const auto w = static_cast<std::uint32_t>(blurred ? std::min(z - near, kMaxWeight) : 0);
-      b.sum[x] = wide(frame[i + 1]) + wide(frame[i - kFrameWidth]) + wide(frame[i + kFrameWidth]);
-      b.keep[x] = blurred ? 256 - w : 0;
-      // Each product in 32 bits: the lanes of a channel times at most 255 stay apart.
-      const Pixel32 p = picture[i];
-      b.pull[x] = blurred ? ((p & 0x00FF00FFu) * w | std::uint64_t{(p & 0x0000FF00u) * w} << 32)
-                          : wide(frame[i]) << 8;
-    }
-
-    // The pixel before the stretch is final: the previous row's last, or one the blur leaves.
-    std::array<std::uint64_t, kBlurSegments> guess;
-    for (int s = 0; s < kBlurSegments; ++s) guess[s] = wide(frame[row + start + s * length - 1]);
-    // Four named chains rather than an array of them, so that each stays in a register.
-    static_assert(kBlurSegments == 4);
-    std::uint64_t a = guess[0], c = guess[1], d = guess[2], e = guess[3];
-    const int l = length;
-    for (int x = start; x < start + l; ++x) {
-      b.out[x] = a = blur_step(a, b.sum[x], b.keep[x], b.pull[x]);
-      b.out[x + l] = c = blur_step(c, b.sum[x + l], b.keep[x + l], b.pull[x + l]);
-      b.out[x + 2 * l] = d = blur_step(d, b.sum[x + 2 * l], b.keep[x + 2 * l], b.pull[x + 2 * l]);
-      b.out[x + 3 * l] = e = blur_step(e, b.sum[x + 3 * l], b.keep[x + 3 * l], b.pull[x + 3 * l]);
-    }
-    for (int s = 1; s < kBlurSegments; ++s) {
-      const int from = start + s * length;
-      std::uint64_t exact = b.out[from - 1];
-      if (exact == guess[s]) continue;
-      for (int x = from; x < from + length; ++x) {
-        exact = blur_step(exact, b.sum[x], b.keep[x], b.pull[x]);
-        if (exact == b.out[x]) break;
-        b.out[x] = exact;
-      }
-    }
-
-    for (int x = start; x < end; ++x)
-      frame[row + x] = (frame[row + x] & 0xFF000000u) | narrow(b.out[x]);
-  }
+  compose_lanes().blur_frame(frame, depth, picture.data(), near);
 }

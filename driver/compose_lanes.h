@@ -3,7 +3,10 @@
 //   Pixels  kLanes Pixel32 values        Bytes        their bytes
 //   Depths  kLanes signed 32-bit depths  Words        their 16-bit halves
 //                                        Intensities  kLanes 8-bit values
-// and any_lane(Depths mask), whether any lane of a comparison is set.
+// and any_lane(Depths mask), whether any lane of a comparison is set; for the blur, Chain, a vector
+// of kChainPixels 64-bit pixel words, and transpose(Chain (&)[kChainPixels]), which turns
+// kChainPixels vectors of as many steps of one segment each into vectors of one step of as many
+// segments.
 // (compose.cpp: four pixels to a 16-byte vector for every processor, eight to a 32-byte one
 // compiled for AVX2). The types are the compiler's plain vector types, which it lowers to the
 // target's instructions. Every operation here gives, lane by lane, exactly what the per-pixel
@@ -145,5 +148,154 @@ void fog_frame(FrameBuffer& frame, DepthBuffer& depth, const Pixel32* picture, s
   }
 }
 
-inline constexpr ComposeLanes kComposeLanes = {darken_frame, overlay_row, add_run,
-                                               add_intensity_run, fog_frame};
+// --- The depth blur -----------------------------------------------------------------------------
+//
+// A row's chain is serial, so the stretch of the row from its first to its last blurred pixel is
+// cut into kBlurSegments segments, and their chains run side by side, a vector of kChainPixels
+// segments at a time. Each segment starts kBlurWarmUp pixels early from a guess of the pixel left
+// of those (its value before the pass): a step shrinks any error in its left neighbour to a
+// quarter or less, and a pixel the blur leaves alone ends it, so by the segment's first pixel the
+// chain has almost always forgotten the guess. Whether it has is then checked against the exact
+// end of the segment before, in order, and a segment that has not is worked again from there,
+// one pixel at a time, until it meets its own results. The first segment's warm-up lies over
+// pixels the blur leaves alone, so it starts exact.
+
+constexpr int kChainPixels = sizeof(Chain) / sizeof(std::uint64_t);
+constexpr int kBlurSegments = 16;
+constexpr int kBlurGroups = kBlurSegments / kChainPixels;
+static_assert(kBlurWarmUp % kChainPixels == 0 && kBlurSegments % kChainPixels == 0);
+
+inline Chain load_chain(const std::uint64_t* p) {
+  Chain v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void store_chain(std::uint64_t* p, Chain v) { std::memcpy(p, &v, sizeof v); }
+
+// blur_step on every pixel word of the vectors: each channel lane holds at most 4 x 255 before the
+// shift and 255 x 256 after the multiply, so 16-bit lanes need no masks.
+inline Chain chain_step(Chain left, Chain sum, Chain keep, Chain pull) {
+  const Words mean = (__builtin_bit_cast(Words, left) + __builtin_bit_cast(Words, sum)) >> 2;
+  return __builtin_bit_cast(
+      Chain, (mean * __builtin_bit_cast(Words, keep) + __builtin_bit_cast(Words, pull)) >> 8);
+}
+
+// One row's stretch: the words of b from pixel `base` of the row on, run as kBlurSegments segments
+// of `length` pixels from word kBlurWarmUp on; the results into b.out.
+void blur_segments(BlurRow& b, const Pixel32* row_pixels, int base, int length) {
+  Chain state[kBlurGroups];
+  for (int g = 0; g < kBlurGroups; ++g) {
+    for (int k = 0; k < kChainPixels; ++k) {
+      state[g][k] = blur_wide(row_pixels[base + (g * kChainPixels + k) * length - 1]);
+    }
+  }
+  // Each segment's result at the last step before its own pixels.
+  std::array<std::uint64_t, kBlurSegments> settled;
+  const int steps = kBlurWarmUp + length;
+  // Unrolled whole, so that the chains' states and the vectors between the transposes stay in
+  // registers.
+  for (int j = 0; j < steps; j += kChainPixels) {
+#pragma GCC unroll 8
+    for (int g = 0; g < kBlurGroups; ++g) {
+      Chain sum[kChainPixels], keep[kChainPixels], pull[kChainPixels], out[kChainPixels];
+#pragma GCC unroll 4
+      for (int k = 0; k < kChainPixels; ++k) {
+        const int word = (g * kChainPixels + k) * length + j;
+        sum[k] = load_chain(&b.sum[word]);
+        keep[k] = load_chain(&b.keep[word]);
+        pull[k] = load_chain(&b.pull[word]);
+      }
+      transpose(sum);
+      transpose(keep);
+      transpose(pull);
+#pragma GCC unroll 4
+      for (int k = 0; k < kChainPixels; ++k) {
+        out[k] = state[g] = chain_step(state[g], sum[k], keep[k], pull[k]);
+      }
+      if (j + kChainPixels == kBlurWarmUp) {
+        store_chain(&settled[g * kChainPixels], out[kChainPixels - 1]);
+      } else if (j >= kBlurWarmUp) {
+        transpose(out);
+#pragma GCC unroll 4
+        for (int k = 0; k < kChainPixels; ++k) {
+          store_chain(&b.out[(g * kChainPixels + k) * length + j], out[k]);
+        }
+      }
+    }
+  }
+  for (int s = 1; s < kBlurSegments; ++s) {
+    const int from = kBlurWarmUp + s * length;
+    std::uint64_t exact = b.out[from - 1];
+    if (exact == settled[s]) continue;
+    for (int word = from; word < from + length; ++word) {
+      exact = blur_step(exact, b.sum[word], b.keep[word] & 0xFFFFu, b.pull[word]);
+      if (exact == b.out[word]) break;
+      b.out[word] = exact;
+    }
+  }
+}
+
+void blur_frame(FrameBuffer& frame, const DepthBuffer& depth, const Pixel32* picture,
+                std::int32_t near) {
+  constexpr std::int32_t kMaxWeight = 255;
+  // Both tests evaluated, without a branch between them, so that the passes over a row vectorise.
+  const auto blurs = [near](std::int32_t z) { return (z > near) & (z != kDepthEmpty); };
+  BlurRow b;
+  for (int row = kFrameWidth; row < kFramePixels - kFrameWidth; row += kFrameWidth) {
+    // Only the stretch of the row from its first to its last blurred pixel changes; a row without
+    // one is passed over. Whether there is one is a vectorised pass over the depths; its ends are
+    // then found from each side.
+    int blurred_pixels = 0;
+    for (int x = 0; x < kFrameWidth; ++x) blurred_pixels += blurs(depth[row + x]) ? 1 : 0;
+    if (blurred_pixels == 0) continue;
+    int first = 0, last = kFrameWidth - 1;
+    while (!blurs(depth[row + first])) ++first;
+    while (!blurs(depth[row + last])) --last;
+    // Segments of a whole number of vectors each cover the stretch; where they reach past the
+    // row's end they start further left instead, over pixels the blur leaves as they are.
+    constexpr int kUnit = kBlurSegments * kChainPixels;
+    const int length = (last - first + kUnit) / kUnit * kChainPixels;
+    const int start = std::min(first, kFrameWidth - kBlurSegments * length);
+    const int end = start + kBlurSegments * length;
+    const int base = start - kBlurWarmUp;  // word k of b is pixel base + k of the row
+
+    // Pixels before the row's start belong to the row above, final already: left as they are.
+    int x = base;
+    for (; x < 0; ++x) {
+      b.sum[x - base] = 0;
+      b.keep[x - base] = 0;
+      b.pull[x - base] = blur_wide(frame[row + x]) << 8;
+    }
+    // Everything but the left neighbour, for the whole stretch at once: a straight, vectorised
+    // pass, in 32-bit halves: blue and red, then green.
+    for (; x < end; ++x) {
+      const int i = row + x;
+      const std::int32_t z = depth[i];
+      const bool blurred = blurs(z);
+      const auto w = static_cast<std::uint32_t>(blurred ? std::min(z - near, kMaxWeight) : 0);
+      const Pixel32 right = frame[i + 1], above = frame[i - kFrameWidth];
+      const Pixel32 below = frame[i + kFrameWidth];
+      b.sum[x - base] =
+          blur_word((right & 0x00FF00FFu) + (above & 0x00FF00FFu) + (below & 0x00FF00FFu),
+                    (right >> 8 & 0xFFu) + (above >> 8 & 0xFFu) + (below >> 8 & 0xFFu));
+      const std::uint32_t keep = blurred ? 256 - w : 0;
+      b.keep[x - base] = blur_word(keep * 0x10001u, keep);
+      // Both read whatever the depth, so that the pass needs no masked loads. A channel times at
+      // most 256 stays within its lane.
+      const Pixel32 pulled = picture[i], own = frame[i];
+      const Pixel32 source = blurred ? pulled : own;
+      const std::uint32_t by = blurred ? w : 256;
+      b.pull[x - base] = blur_word((source & 0x00FF00FFu) * by, (source >> 8 & 0xFFu) * by);
+    }
+
+    blur_segments(b, frame.data() + row, base, length);
+
+    for (x = start; x < end; ++x) {
+      frame[row + x] = (frame[row + x] & 0xFF000000u) | blur_narrow(b.out[x - base]);
+    }
+  }
+}
+
+inline constexpr ComposeLanes kComposeLanes = {darken_frame,      overlay_row, add_run,
+                                               add_intensity_run, fog_frame,   blur_frame};

@@ -459,6 +459,87 @@ TEST_P(ComposePaths, FogEqualsItsPerPixelRuleAndEmptiesEveryEntry) {
   }
 }
 
+// Each row's blurred stretch of its own length (1 to 640 pixels over the rows of the trials) and
+// place, with gaps of depths the blur leaves alone inside it, rows with no blurred pixel, one,
+// and all; frames of noise (where a chain started from a guess takes long to forget it) and of
+// smooth ramps.
+TEST_P(ComposePaths, BlurEqualsThePlainChainOnEveryStretchLengthAndPlace) {
+  auto depth = std::make_unique<DepthBuffer>();
+  std::vector<Pixel32> picture(kFramePixels);
+  for (Pixel32& p : picture) p = edgy_pixel(random);
+  constexpr std::int32_t kLeftAlone[] = {kDepthEmpty, 140, 0, INT32_MIN};
+  for (int trial = 0; trial < 4; ++trial) {
+    if (trial % 2 == 0) {
+      fill_random();
+    } else {
+      for (int i = 0; i < kFramePixels; ++i) {
+        const int x = i % kFrameWidth, y = i / kFrameWidth;
+        (*frame)[i] = pixel_rgb(static_cast<std::uint8_t>(x / 3), static_cast<std::uint8_t>(y),
+                                static_cast<std::uint8_t>(x + y), static_cast<std::uint8_t>(i));
+      }
+      *expected = *frame;
+    }
+    depth->fill(kDepthEmpty);
+    for (int y = 1; y < kFrameHeight - 1; ++y) {
+      const int length = (y - 1 + trial * (kFrameHeight - 2)) % kFrameWidth + 1;
+      int first = static_cast<int>(random() % (kFrameWidth - length + 1));
+      if (y % 7 == 0) first = 0;
+      if (y % 11 == 0) first = kFrameWidth - length;
+      std::int32_t* row = depth->data() + y * kFrameWidth;
+      if (y % 13 == 0) continue;  // nothing blurred
+      for (int x = first; x < first + length; ++x) {
+        row[x] = 141 + static_cast<std::int32_t>(random() % 300);
+        if (x > first && x + 1 < first + length && random() % 16 == 0) {
+          row[x] = kLeftAlone[random() % std::size(kLeftAlone)];
+        }
+      }
+    }
+    depth_blur_reference(*expected, *depth, picture, kDepthBlurNear);
+    depth_blur(*frame, *depth, picture, kDepthBlurNear);
+    EXPECT_EQ(differing(), 0) << "trial " << trial;
+  }
+}
+
+// A row built so that a chain started from too high a guess never forgets it: every pixel of row
+// 1 is blurred with weight 1 toward black (each step gives mean - 1), and each pixel's neighbour
+// below is picked so that the exact left value plus the other three neighbours lies one short of
+// a multiple of four, where one more in the left value raises the mean by one. An error of +1
+// then lasts to the row's end, so every guess the pass makes, the pixels' own values above the
+// exact chain's, must be mended.
+TEST_P(ComposePaths, BlurMendsAChainThatNeverForgetsItsGuess) {
+  auto depth = std::make_unique<DepthBuffer>();
+  depth->fill(kDepthEmpty);
+  const std::vector<Pixel32> black(kFramePixels, 0);
+  const auto grey = [](int v, Pixel32 fourth) {
+    const auto c = static_cast<std::uint8_t>(v);
+    return pixel_rgb(c, c, c, static_cast<std::uint8_t>(fourth));
+  };
+  for (int trial = 0; trial < 3; ++trial) {
+    fill_random();
+    Pixel32* above = frame->data();
+    Pixel32* row = above + kFrameWidth;
+    Pixel32* below = row + kFrameWidth;
+    for (int x = 0; x < kFrameWidth; ++x) {
+      above[x] = grey(100 + static_cast<int>(random() % 100), random());
+      row[x] = grey(250 - trial, random());
+      depth->at(kFrameWidth + x) = kDepthBlurNear + 1;
+    }
+    int left = pixel_blue(above[kFrameWidth - 1]);  // the exact chain
+    for (int x = 0; x < kFrameWidth; ++x) {
+      // For the last pixel, the right neighbour is row 2's first, picked already.
+      const int sum = left + pixel_blue(row[x + 1]) + pixel_blue(above[x]);
+      int down = 100 + static_cast<int>(random() % 150);
+      down += 3 - (sum + down) % 4;
+      below[x] = grey(down, random());
+      left = (sum + down) / 4 - 1;
+    }
+    *expected = *frame;
+    depth_blur_reference(*expected, *depth, black, kDepthBlurNear);
+    depth_blur(*frame, *depth, black, kDepthBlurNear);
+    EXPECT_EQ(differing(), 0) << "trial " << trial;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EachPath, ComposePaths,
                          ::testing::Values(ComposePath::kFour, ComposePath::kEight),
                          [](const ::testing::TestParamInfo<ComposePath>& path) {
