@@ -180,28 +180,14 @@ Failure jpeg_check_source(std::span<const std::uint8_t> rgb, int width, int heig
   return {};
 }
 
-// The file's encoding: kFailed after an error of libjpeg's, with its words in `error`.
-JpegStatus jpeg_encode_file(std::FILE* file, int quality, std::span<const std::uint8_t> rgb,
-                            int width, int height, JpegErrorJump& error) {
-  jpeg_compress_struct cinfo{};
-  cinfo.err = jpeg_std_error(&error.manager);
-  error.manager.error_exit = jpeg_error_jump;
-  if (setjmp(error.jump)) {
-    jpeg_destroy_compress(&cinfo);
-    return JpegStatus::kFailed;
-  }
-  jpeg_create_compress(&cinfo);
-  jpeg_stdio_dest(&cinfo, file);
-  jpeg_compress_rgb(cinfo, quality, rgb.data(), width, height);
-  jpeg_destroy_compress(&cinfo);
-  return JpegStatus::kDone;
-}
-
-JpegStatus jpeg_encode_memory(int quality, std::span<const std::uint8_t> rgb, int width,
-                              int height, std::vector<std::uint8_t>& bytes, JpegErrorJump& error) {
+// Encodes into the file, or into `bytes` when there is no file: kFailed after an error of
+// libjpeg's, with its words in `error`.
+JpegStatus jpeg_encode(std::FILE* file, std::vector<std::uint8_t>* bytes, int quality,
+                       std::span<const std::uint8_t> rgb, int width, int height,
+                       JpegErrorJump& error) {
   jpeg_compress_struct cinfo{};
   VectorDestination destination{};
-  destination.bytes = &bytes;
+  destination.bytes = bytes;
   destination.manager.init_destination = destination_init;
   destination.manager.empty_output_buffer = destination_empty;
   destination.manager.term_destination = destination_term;
@@ -212,7 +198,11 @@ JpegStatus jpeg_encode_memory(int quality, std::span<const std::uint8_t> rgb, in
     return JpegStatus::kFailed;
   }
   jpeg_create_compress(&cinfo);
-  cinfo.dest = &destination.manager;
+  if (file) {
+    jpeg_stdio_dest(&cinfo, file);
+  } else {
+    cinfo.dest = &destination.manager;
+  }
   jpeg_compress_rgb(cinfo, quality, rgb.data(), width, height);
   jpeg_destroy_compress(&cinfo);
   return JpegStatus::kDone;
@@ -247,7 +237,7 @@ Failure jpeg_write_file(const char* file_name, int quality, std::span<const std:
   std::FILE* file = std::fopen(file_name, "wb");
   if (!file) return jpeg_file_failure("can't open ", file_name);
   JpegErrorJump error{};
-  const JpegStatus status = jpeg_encode_file(file, quality, rgb, width, height, error);
+  const JpegStatus status = jpeg_encode(file, nullptr, quality, rgb, width, height, error);
   const bool closed = std::fclose(file) == 0;
   if (status == JpegStatus::kFailed) return jpeg_failure(error);
   if (!closed) return jpeg_file_failure("can't write ", file_name);
@@ -259,7 +249,7 @@ Failure jpeg_write_memory(int quality, std::span<const std::uint8_t> rgb, int wi
   bytes.clear();
   if (Failure failure = jpeg_check_source(rgb, width, height)) return failure;
   JpegErrorJump error{};
-  if (jpeg_encode_memory(quality, rgb, width, height, bytes, error) == JpegStatus::kFailed) {
+  if (jpeg_encode(nullptr, &bytes, quality, rgb, width, height, error) == JpegStatus::kFailed) {
     bytes.clear();
     return jpeg_failure(error);
   }
