@@ -166,6 +166,39 @@ TEST(PicturesRead, APictureLargerThanItsBufferEndsTheProgram) {
   EXPECT_NE(outcome.output.find("PCX picture of 101 x 35"), std::string::npos) << outcome.output;
 }
 
+// A decoding error is no reason to stop: the background keeps the rows decoded before it, libjpeg's
+// words go to the error stream, and the other pictures are read.
+TEST(PicturesRead, ABackgroundCutOffByADecodingErrorStillLetsTheRunGoOn) {
+  // Cut in the middle: the decoder reads on into the next member, whose start-of-image marker
+  // stops it.
+  const Bytes& whole = member_file(0);
+  const Bytes damaged(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+  Bytes library;
+  library_append(library, kMembers[0].name, damaged);
+  for (int i = 1; i < kMemberCount; ++i) library_append(library, kMembers[i].name, member_file(i));
+  const std::string file = write_temp_file("auto", library).string();
+  DataLibrary direct;
+  ASSERT_TRUE(succeeded(library_open(direct, file.c_str())));
+  std::vector<Pixel32> intro(kFramePixels);
+  const Failure failure = library_read_jpeg(direct, kMembers[0].name.c_str(), intro);
+  ASSERT_TRUE(failure.usable) << "the member must stop libjpeg, not only make it warn";
+
+  Pictures pictures;
+  testing::internal::CaptureStderr();
+  const ProgramOutcome outcome = run_until_exit([&] {
+    pictures_allocate(pictures, file.c_str());
+    pictures_read(pictures);
+  });
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(outcome.status, std::nullopt) << outcome.output;
+  EXPECT_EQ(outcome.output, "");
+  EXPECT_NE(err.find(failure.words), std::string::npos) << "libjpeg's words are told: " << err;
+  // Lossy: near the member's tag, far from the zero the buffer was allocated with.
+  EXPECT_NEAR(pixel_red(pictures.intro.front()), tag(0), 3) << "the rows decoded before it stay";
+  EXPECT_EQ(pictures.barnet.back(), static_cast<std::uint8_t>(640 * 400 - 1 + 16))
+      << "the last picture is read all the same";
+}
+
 // The library the asset tool generated for this build, once it holds the pictures.
 TEST(PicturesRead, ReadsTheGeneratedLibrary) {
   const std::string file = std::string(DIMSK_DATA_DIR) + "/auto";
