@@ -3,15 +3,19 @@
 //
 // The error rule:
 // - A reader or an operation prints nothing about a failure and ends nothing. It returns a
-//   Failure that says why, in the words the program prints for it: the coded message of the
-//   error routine, its own text, or the line of a reader with its own words, and the file that
-//   would not open, where that is told too. A default Failure means it did not fail.
-// - The driver and the tools decide: they print a Failure with failure_print, or print it and end
-//   with failure_exit (exit_on_failure when they only go on after a success,
-//   tell_or_exit_on_failure when a usable result is good enough), and every end goes through
-//   program_exit, never exit(), so that a host (a test, a fuzz target) can take over.
-// - The words, their streams and their order, and the exit status are fixed by the Failure
-//   itself, so whoever prints it prints what users have always seen.
+//   Failure that says why, in the words the program prints for it: a code of the error routine,
+//   a text after the same banner, or a line of its own on standard output or the error stream,
+//   with the file that would not open where that is told too. A default Failure is a success; one
+//   marked usable leaves a result that can still be used (a picture cut off by a decoding error).
+// - The driver and the tools decide. They print a Failure with failure_print, or print it and end
+//   with failure_exit; exit_on_failure goes on only after a success, tell_or_exit_on_failure also
+//   after a usable failure. Their own failures end through fatal_error and fatal_error_text.
+//   Every end goes through program_exit, never exit(), so that a host (a test, a fuzz target) can
+//   take over.
+// - The words, their stream and the exit status (1) come with the Failure, so whoever prints it
+//   prints what users have always seen.
+// - Warnings that fail nothing are said where they are met: libjpeg's, by its standard error
+//   manager, and the music kit's "playing silently", as the kit it stands in for says them.
 // - A fixed table that cannot fit what it fills is refused when it is compiled, not when it runs.
 #pragma once
 
