@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/processor.h"
 #include "core/vector_clones.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -312,15 +313,15 @@ DIMSK_AVX2_END
 
 namespace {
 
+// Chosen at the first batch, once the processor's features are known.
 LightKernel light_kernel() {
 #if defined(DIMSK_LIGHT_AVX2)
-  __builtin_cpu_init();  // this runs among the static constructors
-  if (__builtin_cpu_supports("avx2")) return light_lanes_avx2;
-#endif
+  static const LightKernel kernel = processor_has_avx2() ? light_lanes_avx2 : light_lanes_plain;
+  return kernel;
+#else
   return light_lanes_plain;
+#endif
 }
-
-const LightKernel kLightKernel = light_kernel();
 
 // The lanes past the batch's end repeat its last point, so that they compute something harmless.
 void pad_lanes(LightLanes& lanes) {
@@ -361,7 +362,7 @@ void light_faces(const Scene& scene, std::span<Face* const> faces, bool fixed) {
       lanes.pz[l] /= kCornersPerFace;
     }
     LaneChannels lit;
-    kLightKernel(scene, lanes, fixed, {0, 0, 0}, lit);
+    light_kernel()(scene, lanes, fixed, {0, 0, 0}, lit);
     for (int l = 0; l < lanes.count; ++l) {
       Face& face = *faces[first + static_cast<std::size_t>(l)];
       face.lit_colour = with_channels(
@@ -419,7 +420,7 @@ void light_vertices(const Scene& scene, std::span<Vertex* const> vertices) {
     for (auto& channel : lanes.fixed) std::fill(std::begin(channel), std::end(channel), 0.0);
     pad_lanes(lanes);
     LaneChannels lit;
-    kLightKernel(scene, lanes, false, ambient, lit);
+    light_kernel()(scene, lanes, false, ambient, lit);
     for (int l = 0; l < lanes.count; ++l) {
       Vertex& vertex = *vertices[first + static_cast<std::size_t>(l)];
       vertex.lit_colour = with_channels(vertex.lit_colour, {lit.blue[l], lit.green[l], lit.red[l]});

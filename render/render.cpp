@@ -10,6 +10,7 @@
 
 #include "core/fatal.h"
 #include "core/truncate.h"
+#include "core/vector_clones.h"
 #include "render/clip.h"
 #include "render/lighting.h"
 #include "render/projection.h"
@@ -91,15 +92,18 @@ ObjectTransforms object_transforms(const MeshObject& object, const Camera& camer
 // then the view, each step rounding to single precision. Taken step by step over the whole list,
 // so that the vertices' four dependent transforms run side by side instead of one after another;
 // the screen records hold the positions between the steps and are rewritten afterwards.
-void move_to_camera_space(MeshObject& object, const ObjectTransforms& t,
-                          const TransformMatrix& view, const Vec4& pivot) {
+DIMSK_VECTOR_CLONES void move_to_camera_space(MeshObject& object, const ObjectTransforms& t,
+                                              const TransformMatrix& view, const Vec4& pivot) {
   const std::size_t n = object.vertices.size();
   if (object.screen.size() != n) object.screen.resize(n);
   VertexScreen* const between = object.screen.data();
   Vertex* const vertices = object.vertices.data();
-  // Local copies: stores through the lists cannot change them, so they stay in registers.
-  const TransformMatrix rotation = t.rotation, scale = t.scale, translation = t.translation;
-  const TransformMatrix camera = view;
+  // Local: stores through the lists cannot change them, so they stay in registers.
+  TransformColumns rotation, scale, translation, camera;
+  transform_columns(t.rotation, rotation);
+  transform_columns(t.scale, scale);
+  transform_columns(t.translation, translation);
+  transform_columns(view, camera);
   const auto load = [between](std::size_t i) {
     return Vec4{between[i].x, between[i].y, between[i].z, 0.0f};
   };
@@ -109,13 +113,25 @@ void move_to_camera_space(MeshObject& object, const ObjectTransforms& t,
     between[i].z = q.z;
   };
   for (std::size_t i = 0; i < n; ++i) {
-    keep(i, transform_point(rotation, vector_sub(vertices[i].position, pivot)));
+    keep(i, transform_point_columns(rotation, vector_sub(vertices[i].position, pivot)));
   }
-  for (std::size_t i = 0; i < n; ++i) keep(i, transform_point(scale, load(i)));
+  for (std::size_t i = 0; i < n; ++i) keep(i, transform_point_columns(scale, load(i)));
   for (std::size_t i = 0; i < n; ++i) {
-    keep(i, transform_point(translation, vector_add(load(i), pivot)));
+    keep(i, transform_point_columns(translation, vector_add(load(i), pivot)));
   }
-  for (std::size_t i = 0; i < n; ++i) vertices[i].view_position = transform_point(camera, load(i));
+  for (std::size_t i = 0; i < n; ++i) {
+    vertices[i].view_position = transform_point_columns(camera, load(i));
+  }
+}
+
+// Every vertex normal and face normal into camera space; only the drawing reads them.
+DIMSK_VECTOR_CLONES void move_normals(MeshObject& object, const TransformMatrix& normal) {
+  TransformColumns columns;
+  transform_columns(normal, columns);
+  for (Vertex& vertex : object.vertices) {
+    vertex.view_normal = transform_point_columns(columns, vertex.normal);
+  }
+  for (Face& face : object.faces) face.view_normal = transform_point_columns(columns, face.normal);
 }
 
 // Every effect point but the one whose index is the object's moves the vertex, each starting
@@ -492,7 +508,6 @@ void draw_object(RenderPass& pass, const Camera& camera, MeshObject& object,
   const bool smoothing = object.smoothing_passes > 0;
   for (std::size_t i = 0; i < object.vertices.size(); ++i) {
     Vertex& vertex = object.vertices[i];
-    vertex.view_normal = transform_point(t.normal, vertex.normal);
     if (effect != nullptr) apply_effect_point(vertex.view_position, *effect);
     if (!smoothing) prepare_screen(pass, vertex.view_position, clipping, object.screen[i]);
   }
@@ -502,10 +517,7 @@ void draw_object(RenderPass& pass, const Camera& camera, MeshObject& object,
       prepare_screen(pass, object.vertices[i].view_position, clipping, object.screen[i]);
     }
   }
-  // Face normals first, in a loop of their own whose iterations overlap; only the face's own
-  // lighting reads them.
-  const TransformMatrix normals = t.normal;
-  for (Face& face : object.faces) face.view_normal = transform_point(normals, face.normal);
+  move_normals(object, t.normal);
   draw_faces(pass, object, clipping);
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
 
@@ -62,6 +64,37 @@ TEST(Transform, PointTransformReadsTheBlockTransposed) {
                                    double(m.m[2][c]) * p.z + m.m[c][3]);
     }
     expect_near(transform_point(t, p), want, 2e-3f, "random");
+  }
+}
+
+// The lane form against the point form, bit for bit, over magnitudes from tiny to huge and
+// exact zeros; half the cases put far points under small elements, where the pair products cancel
+// most of the sum and an operation out of order would round apart.
+TEST(Transform, ColumnsGiveThePointTransformBitForBit) {
+  std::mt19937 random(11);
+  const auto value = [&](int lowest, int highest) {
+    if (random() % 8 == 0) return 0.0f;
+    const int exponent = lowest + static_cast<int>(random() % unsigned(highest - lowest + 1));
+    return std::uniform_real_distribution<float>(-1.0f, 1.0f)(random) * std::ldexp(1.0f, exponent);
+  };
+  for (int n = 0; n < 40000; ++n) {
+    const bool cancelling = n % 2 == 1;
+    Matrix4 m;
+    matrix_identity(m);
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 4; ++c) m.m[r][c] = cancelling ? value(-10, 0) : value(-20, 20);
+    }
+    const TransformMatrix t = prepared(m);
+    TransformColumns columns;
+    transform_columns(t, columns);
+    const auto coordinate = [&] { return cancelling ? value(18, 22) : value(-20, 27); };
+    const Vec4 p = {coordinate(), coordinate(), coordinate(), value(0, 0)};
+    const Vec4 want = transform_point(t, p);
+    const Vec4 got = transform_point_columns(columns, p);
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(got.x), std::bit_cast<std::uint32_t>(want.x)) << n;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(got.y), std::bit_cast<std::uint32_t>(want.y)) << n;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(got.z), std::bit_cast<std::uint32_t>(want.z)) << n;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(got.w), 0u) << n;
   }
 }
 
