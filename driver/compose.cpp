@@ -61,11 +61,11 @@ constexpr std::uint64_t blur_step(std::uint64_t left, std::uint64_t sum, std::ui
 }
 
 // The words of one row's stretch, from kBlurWarmUp pixels before it: the three neighbours other
-// than the left one summed, keep (in every lane) and pull; then each blurred pixel's result.
+// than the left one summed, with keep in the top lane, and pull; then each blurred pixel's result.
 constexpr int kBlurWarmUp = 8;
 struct BlurRow {
   static constexpr int kWords = kFrameWidth + kBlurWarmUp;
-  std::array<std::uint64_t, kWords> sum, keep, pull, out;
+  std::array<std::uint64_t, kWords> sum, pull, out;
 };
 
 // Four pixels to a 16-byte vector: SSE2, which every x86-64 has, WebAssembly SIMD, or scalar code
@@ -91,13 +91,17 @@ inline void transpose(Chain (&rows)[2]) {
   rows[0] = __builtin_shufflevector(a, b, 0, 2);
   rows[1] = __builtin_shufflevector(a, b, 1, 3);
 }
+inline Words keep_of(Chain sum) {
+  const auto w = __builtin_bit_cast(Words, sum);
+  return __builtin_shufflevector(w, w, 3, 3, 3, 3, 7, 7, 7, 7);
+}
 #include "driver/compose_lanes.h"
 }  // namespace lanes4
 
 }  // namespace
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define DIMSK_COMPOSE_AVX2 1
+#define DIMSK_COMPOSE_X86 1
 // Eight pixels to a 32-byte vector: everything from here to the matching pop is compiled for
 // AVX2, whatever the rest of the build targets, and runs only where the processor has it.
 #if defined(__clang__)
@@ -129,6 +133,10 @@ inline void transpose(Chain (&rows)[4]) {
   rows[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
   rows[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
+inline Words keep_of(Chain sum) {
+  const auto w = __builtin_bit_cast(Words, sum);
+  return __builtin_shufflevector(w, w, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+}
 #include "driver/compose_lanes.h"
 }  // namespace lanes8
 }  // namespace
@@ -137,6 +145,7 @@ inline void transpose(Chain (&rows)[4]) {
 #else
 #pragma GCC pop_options
 #endif
+
 #endif
 
 namespace {
@@ -146,7 +155,7 @@ const ComposeLanes* lanes_of(ComposePath path) {
     case ComposePath::kFour:
       return &lanes4::kComposeLanes;
     case ComposePath::kEight:
-#if defined(DIMSK_COMPOSE_AVX2)
+#if defined(DIMSK_COMPOSE_X86)
       return processor_has_avx2() ? &lanes8::kComposeLanes : nullptr;
 #else
       break;
@@ -158,11 +167,13 @@ const ComposeLanes* lanes_of(ComposePath path) {
 // The bodies every pass takes: the widest the processor runs, unless a path was chosen.
 const ComposeLanes* chosen_lanes = nullptr;
 
+const ComposeLanes* widest_lanes() {
+  const ComposeLanes* eight = lanes_of(ComposePath::kEight);
+  return eight != nullptr ? eight : lanes_of(ComposePath::kFour);
+}
+
 const ComposeLanes& compose_lanes() {
-  if (chosen_lanes == nullptr) {
-    const ComposeLanes* eight = lanes_of(ComposePath::kEight);
-    chosen_lanes = eight != nullptr ? eight : lanes_of(ComposePath::kFour);
-  }
+  if (chosen_lanes == nullptr) chosen_lanes = widest_lanes();
   return *chosen_lanes;
 }
 
@@ -185,6 +196,8 @@ bool compose_use_path(ComposePath path) {
   if (lanes != nullptr) chosen_lanes = lanes;
   return lanes != nullptr;
 }
+
+void compose_use_widest_path() { chosen_lanes = widest_lanes(); }
 
 void frame_copy(FrameBuffer& frame, std::span<const Pixel32> picture) {
   const std::size_t count = std::min(picture.size(), frame.size());

@@ -4,9 +4,9 @@
 //   Depths  kLanes signed 32-bit depths  Words        their 16-bit halves
 //                                        Intensities  kLanes 8-bit values
 // and any_lane(Depths mask), whether any lane of a comparison is set; for the blur, Chain, a vector
-// of kChainPixels 64-bit pixel words, and transpose(Chain (&)[kChainPixels]), which turns
-// kChainPixels vectors of as many steps of one segment each into vectors of one step of as many
-// segments.
+// of kChainPixels 64-bit pixel words, transpose(Chain (&)[kChainPixels]), which turns kChainPixels
+// vectors of as many steps of one segment each into vectors of one step of as many segments, and
+// keep_of(Chain), the top 16-bit lane of each word spread over the word's four lanes, as Words.
 // (compose.cpp: four pixels to a 16-byte vector for every processor, eight to a 32-byte one
 // compiled for AVX2). The types are the compiler's plain vector types, which it lowers to the
 // target's instructions. Every operation here gives, lane by lane, exactly what the per-pixel
@@ -175,10 +175,16 @@ inline void store_chain(std::uint64_t* p, Chain v) { std::memcpy(p, &v, sizeof v
 
 // blur_step on every pixel word of the vectors: each channel lane holds at most 4 x 255 before the
 // shift and 255 x 256 after the multiply, so 16-bit lanes need no masks.
-inline Chain chain_step(Chain left, Chain sum, Chain keep, Chain pull) {
+// The top lane of `sum` carries keep, spread over the channel lanes here; what the top lane of the
+// result then holds means nothing, and nothing reads it.
+inline Chain chain_step(Chain left, Chain sum, Chain pull) {
   const Words mean = (__builtin_bit_cast(Words, left) + __builtin_bit_cast(Words, sum)) >> 2;
-  return __builtin_bit_cast(
-      Chain, (mean * __builtin_bit_cast(Words, keep) + __builtin_bit_cast(Words, pull)) >> 8);
+  return __builtin_bit_cast(Chain, (mean * keep_of(sum) + __builtin_bit_cast(Words, pull)) >> 8);
+}
+
+// Whether two results agree in their channels.
+inline bool same_channels(std::uint64_t a, std::uint64_t b) {
+  return ((a ^ b) & kBlurLaneMask) == 0;
 }
 
 // One row's stretch: the words of b from pixel `base` of the row on, run as kBlurSegments segments
@@ -198,26 +204,24 @@ void blur_segments(BlurRow& b, const Pixel32* row_pixels, int base, int length) 
   for (int j = 0; j < steps; j += kChainPixels) {
 #pragma GCC unroll 8
     for (int g = 0; g < kBlurGroups; ++g) {
-      Chain sum[kChainPixels], keep[kChainPixels], pull[kChainPixels], out[kChainPixels];
-#pragma GCC unroll 4
+      Chain sum[kChainPixels], pull[kChainPixels], out[kChainPixels];
+#pragma GCC unroll 8
       for (int k = 0; k < kChainPixels; ++k) {
         const int word = (g * kChainPixels + k) * length + j;
         sum[k] = load_chain(&b.sum[word]);
-        keep[k] = load_chain(&b.keep[word]);
         pull[k] = load_chain(&b.pull[word]);
       }
       transpose(sum);
-      transpose(keep);
       transpose(pull);
-#pragma GCC unroll 4
+#pragma GCC unroll 8
       for (int k = 0; k < kChainPixels; ++k) {
-        out[k] = state[g] = chain_step(state[g], sum[k], keep[k], pull[k]);
+        out[k] = state[g] = chain_step(state[g], sum[k], pull[k]);
       }
       if (j + kChainPixels == kBlurWarmUp) {
         store_chain(&settled[g * kChainPixels], out[kChainPixels - 1]);
       } else if (j >= kBlurWarmUp) {
         transpose(out);
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int k = 0; k < kChainPixels; ++k) {
           store_chain(&b.out[(g * kChainPixels + k) * length + j], out[k]);
         }
@@ -227,10 +231,10 @@ void blur_segments(BlurRow& b, const Pixel32* row_pixels, int base, int length) 
   for (int s = 1; s < kBlurSegments; ++s) {
     const int from = kBlurWarmUp + s * length;
     std::uint64_t exact = b.out[from - 1];
-    if (exact == settled[s]) continue;
+    if (same_channels(exact, settled[s])) continue;
     for (int word = from; word < from + length; ++word) {
-      exact = blur_step(exact, b.sum[word], b.keep[word] & 0xFFFFu, b.pull[word]);
-      if (exact == b.out[word]) break;
+      exact = blur_step(exact, b.sum[word], b.sum[word] >> 48, b.pull[word]);
+      if (same_channels(exact, b.out[word])) break;
       b.out[word] = exact;
     }
   }
@@ -264,7 +268,6 @@ void blur_frame(FrameBuffer& frame, const DepthBuffer& depth, const Pixel32* pic
     int x = base;
     for (; x < 0; ++x) {
       b.sum[x - base] = 0;
-      b.keep[x - base] = 0;
       b.pull[x - base] = blur_wide(frame[row + x]) << 8;
     }
     // Everything but the left neighbour, for the whole stretch at once: a straight, vectorised
@@ -276,11 +279,10 @@ void blur_frame(FrameBuffer& frame, const DepthBuffer& depth, const Pixel32* pic
       const auto w = static_cast<std::uint32_t>(blurred ? std::min(z - near, kMaxWeight) : 0);
       const Pixel32 right = frame[i + 1], above = frame[i - kFrameWidth];
       const Pixel32 below = frame[i + kFrameWidth];
-      b.sum[x - base] =
-          blur_word((right & 0x00FF00FFu) + (above & 0x00FF00FFu) + (below & 0x00FF00FFu),
-                    (right >> 8 & 0xFFu) + (above >> 8 & 0xFFu) + (below >> 8 & 0xFFu));
       const std::uint32_t keep = blurred ? 256 - w : 0;
-      b.keep[x - base] = blur_word(keep * 0x10001u, keep);
+      b.sum[x - base] = blur_word(
+          (right & 0x00FF00FFu) + (above & 0x00FF00FFu) + (below & 0x00FF00FFu),
+          ((right >> 8 & 0xFFu) + (above >> 8 & 0xFFu) + (below >> 8 & 0xFFu)) | keep << 16);
       // Both read whatever the depth, so that the pass needs no masked loads. A channel times at
       // most 256 stays within its lane.
       const Pixel32 pulled = picture[i], own = frame[i];

@@ -7,3 +7,6 @@ enum class ComposePath { kFour, kEight };
 
 // Makes every pass take `path` from now on; false (and no change) where the processor lacks it.
 bool compose_use_path(ComposePath path);
+
+// Every pass back to the widest path the processor runs.
+void compose_use_widest_path();

@@ -352,7 +352,7 @@ class ComposePaths : public ::testing::TestWithParam<ComposePath> {
     if (!compose_use_path(GetParam())) GTEST_SKIP() << "this processor lacks the path";
     for (Pixel32& p : *ground) p = edgy_pixel(random);
   }
-  void TearDown() override { compose_use_path(ComposePath::kFour); }
+  void TearDown() override { compose_use_widest_path(); }
 
   // The random ground, from a random place in it on.
   void fill_random() {
@@ -366,7 +366,7 @@ class ComposePaths : public ::testing::TestWithParam<ComposePath> {
     return count;
   }
 
-  std::mt19937 random{GetParam() == ComposePath::kFour ? 4u : 8u};
+  std::mt19937 random{4u + static_cast<unsigned>(GetParam())};
   std::unique_ptr<FrameBuffer> frame = std::make_unique<FrameBuffer>();
   std::unique_ptr<FrameBuffer> expected = std::make_unique<FrameBuffer>();
   std::unique_ptr<FrameBuffer> ground = std::make_unique<FrameBuffer>();
@@ -540,10 +540,12 @@ TEST_P(ComposePaths, BlurMendsAChainThatNeverForgetsItsGuess) {
   }
 }
 
+std::string path_name(const ::testing::TestParamInfo<ComposePath>& param) {
+  constexpr const char* kNames[] = {"Four", "Eight"};
+  return kNames[static_cast<int>(param.param)];
+}
+
 INSTANTIATE_TEST_SUITE_P(EachPath, ComposePaths,
-                         ::testing::Values(ComposePath::kFour, ComposePath::kEight),
-                         [](const ::testing::TestParamInfo<ComposePath>& path) {
-                           return std::string(path.param == ComposePath::kFour ? "Four" : "Eight");
-                         });
+                         ::testing::Values(ComposePath::kFour, ComposePath::kEight), path_name);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/types.h"
 #include "driver/blobs.h"
 #include "driver/compose.h"
+#include "driver/compose_path.h"
 #include "driver/demo.h"
 #include "driver/pictures.h"
 #include "driver/scenes.h"
@@ -185,6 +186,18 @@ void BM_depth_blur(benchmark::State& state) {
   count_frame_bytes(state);
 }
 BENCHMARK(BM_depth_blur);
+
+// The blur along each vector path of the passes (0: four pixels to a vector, 1: eight), where the
+// processor has it; the passes then go back to the widest.
+void BM_depth_blur_path(benchmark::State& state) {
+  if (!compose_use_path(static_cast<ComposePath>(state.range(0)))) {
+    state.SkipWithError("this processor lacks the path");
+    return;
+  }
+  BM_depth_blur(state);
+  compose_use_widest_path();
+}
+BENCHMARK(BM_depth_blur_path)->DenseRange(0, 1);
 
 // --- The scenes' frames -------------------------------------------------------------------------
 //
