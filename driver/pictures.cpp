@@ -3,7 +3,6 @@
 #include <span>
 
 #include "core/fatal.h"
-
 #include "image/jpeg.h"
 #include "image/pcx.h"
 

@@ -8,13 +8,14 @@
 #include <span>
 #include <vector>
 
+#include "core/fatal.h"
 #include "core/types.h"
 #include "image/library.h"
 
 // libjpeg's warnings (a picture cut off, data it could not make sense of) are printed by its
 // standard error manager to the error stream as it meets them; they fail nothing. The error that
-// stops libjpeg is not printed: its words are handed back in the Failure, line end added, on the
-// error stream's route, marked usable, since what was decoded before it stays.
+// stops libjpeg is not printed: its words come back in the Failure, line end added, for the error
+// stream. After a decoding error the Failure is marked usable: what was decoded before it stays.
 
 // Decodes the JPEG at the stream's position into `packed`, rows of width x components bytes one
 // after the other, at the library's default output settings. Fails with libjpeg's words after a
