@@ -105,14 +105,16 @@ std::uint8_t* blob_target_row(const BlobClip& clip, std::uint8_t* plane, int i) 
 // each row then gathers its entries and adds them in a second, straight loop that vectorises.
 DIMSK_VECTOR_CLONES void blob_rows_plain(const BlobClip& clip, const std::uint8_t* picture,
                                          std::uint8_t* plane) {
-  const int columns = clip.j_end - clip.j_begin;
+  // Byte stores may alias anything, so what every row reads is held in locals, not in `clip`.
+  const BlobClip at = clip;
+  const int columns = at.j_end - at.j_begin;
   std::array<std::uint8_t, kFrameWidth> column_of;
   for (int k = 0; k < columns; ++k)
-    column_of[k] = static_cast<std::uint8_t>(((clip.j_begin + k) * clip.step) >> 8);
+    column_of[k] = static_cast<std::uint8_t>(((at.j_begin + k) * at.step) >> 8);
   std::array<std::uint8_t, kFrameWidth> row;
-  for (int i = clip.i_begin; i < clip.i_end; ++i) {
-    const std::uint8_t* source = blob_source_row(clip, picture, i);
-    std::uint8_t* target = blob_target_row(clip, plane, i);
+  for (int i = at.i_begin; i < at.i_end; ++i) {
+    const std::uint8_t* source = blob_source_row(at, picture, i);
+    std::uint8_t* target = blob_target_row(at, plane, i);
     for (int k = 0; k < columns; ++k) row[k] = source[column_of[k]];
     for (int k = 0; k < columns; ++k) target[k] = add_byte(target[k], row[k]);
   }
@@ -122,7 +124,9 @@ DIMSK_VECTOR_CLONES void blob_rows_plain(const BlobClip& clip, const std::uint8_
 #define DIMSK_BLOBS_X86 1
 
 bool processor_has_byte_permutes() {
-  return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  static const bool has =
+      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  return has;
 }
 
 // A picture row is 256 bytes, four 64-byte registers. One two-register byte permute looks 64

@@ -117,21 +117,38 @@ void BM_glow_apply(benchmark::State& state) {
 }
 BENCHMARK(BM_glow_apply);
 
-// 200 blobs of sizes 35 to 65 spread over the plane.
-void BM_blob_swarm(benchmark::State& state) {
+// 200 blobs of sizes 35 to 65 spread over the plane, each drawn by `draw`.
+template <typename Draw>
+void swarm(benchmark::State& state, Draw draw) {
   auto picture = std::make_unique<std::array<std::uint8_t, kBlobPixels>>();
   blob_table_build(*picture, kBlobProfileA, kBlobProfileB);
   auto plane = std::make_unique<std::array<std::uint8_t, kFramePixels>>();
   for (auto _ : state) {
     plane->fill(0);
     for (int n = 0; n < 200; ++n) {
-      blob_draw(40 + (n * 37) % 560, 60 + (n * 53) % 280, 35 + n % 31, *picture, *plane);
+      draw(40 + (n * 37) % 560, 60 + (n * 53) % 280, 35 + n % 31, *picture, *plane);
     }
     benchmark::DoNotOptimize(plane->data());
     benchmark::ClobberMemory();
   }
 }
+
+void BM_blob_swarm(benchmark::State& state) { swarm(state, blob_draw); }
 BENCHMARK(BM_blob_swarm);
+
+// The same swarm along each way of drawing a blob (0 plain, 1 permuted); one the processor
+// lacks is skipped.
+void BM_blob_swarm_path(benchmark::State& state) {
+  const auto path = static_cast<BlobPath>(state.range(0));
+  if (!blob_path_available(path)) {
+    state.SkipWithError("path not available on this processor");
+    return;
+  }
+  swarm(state, [path](int x, int y, int size, ConstBlobPicture picture, IntensityPlane plane) {
+    blob_draw_path(path, x, y, size, picture, plane);
+  });
+}
+BENCHMARK(BM_blob_swarm_path)->DenseRange(0, 1);
 
 void BM_strip_scroller(benchmark::State& state) {
   auto frame = std::make_unique<FrameBuffer>();
