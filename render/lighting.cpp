@@ -117,7 +117,7 @@ Pixel32 with_channels(Pixel32 previous, const Channels& c) {
 
 // Per coordinate the sum of the corners, then the division: kept in two steps so that the
 // batches can divide four sums at once.
-Vec4 face_corner_sum(const Face& face) {
+[[gnu::always_inline]] inline Vec4 face_corner_sum(const Face& face) {
   const Vec4& p0 = face.vertex[0]->view_position;
   const Vec4& p1 = face.vertex[1]->view_position;
   const Vec4& p2 = face.vertex[2]->view_position;

@@ -339,25 +339,55 @@ bool culled(const Material& material, const ScreenVertex s[3]) {
   return (s[2].y - s[0].y) * (s[1].x - s[0].x) - (s[1].y - s[0].y) * (s[2].x - s[0].x) < 0.0f;
 }
 
-// The side of every frustum plane and the screen position of a vertex, once its camera-space
-// position is final (after the effect points and the smoothing); the vertex still unlit.
-void prepare_screen(const RenderPass& pass, const Vec4& p, bool clipping, VertexScreen& screen) {
-  std::uint8_t outside = 0, behind = 0;
-  if (clipping) {
-    for (int k = 0; k < kFrustumPlaneCount; ++k) {
-      const float d = frustum_plane_distance(pass.scene.frustum.planes[k], p.x, p.y, p.z);
-      outside |= static_cast<std::uint8_t>(!(d >= 0.0f) << k);
-      behind |= static_cast<std::uint8_t>((d < 0.0f) << k);
-    }
+// The five frustum planes side by side, one per lane of each vector (lanes 5 to 7 all zero), so
+// that a vertex's five distances are one vector expression with the plain distance's operations.
+using PlaneLanes = float __attribute__((vector_size(32)));
+using PlaneMask = std::int32_t __attribute__((vector_size(32)));
+struct FrustumLanes {
+  PlaneLanes a, b, c, d;
+};
+
+void frustum_lanes(const ViewFrustum& frustum, FrustumLanes& out) {
+  out.a = out.b = out.c = out.d = PlaneLanes{};
+  for (int k = 0; k < kFrustumPlaneCount; ++k) {
+    out.a[k] = frustum.planes[k].a;
+    out.b[k] = frustum.planes[k].b;
+    out.c[k] = frustum.planes[k].c;
+    out.d[k] = static_cast<float>(frustum.planes[k].d);
   }
-  ScreenVertex s{};
-  screen.projected = project(pass.projection, p, s);
-  screen.x = s.x;
-  screen.y = s.y;
-  screen.z = s.z;
-  screen.outside = outside;
-  screen.behind = behind;
-  screen.lit = 0;
+}
+
+// The side of every frustum plane and the screen position of each vertex, once the camera-space
+// positions are final (after the effect points and the smoothing); the vertices still unlit.
+DIMSK_VECTOR_CLONES void prepare_screens(const RenderPass& pass, MeshObject& object,
+                                         bool clipping) {
+  FrustumLanes planes;
+  frustum_lanes(pass.scene.frustum, planes);
+  const float projection = pass.projection;
+  const std::size_t n = object.vertices.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Vec4& p = object.vertices[i].view_position;
+    VertexScreen& screen = object.screen[i];
+    unsigned outside = 0, behind = 0;
+    if (clipping) {
+      // As frustum_plane_distance: a x + b y + c z - d, in that order.
+      const PlaneLanes d = planes.a * p.x + planes.b * p.y + planes.c * p.z - planes.d;
+      const PlaneMask inside = d >= 0.0f;
+      const PlaneMask negative = d < 0.0f;
+      for (int k = 0; k < kFrustumPlaneCount; ++k) {
+        outside |= static_cast<unsigned>(inside[k] == 0) << k;
+        behind |= static_cast<unsigned>(negative[k] != 0) << k;
+      }
+    }
+    ScreenVertex s{};
+    screen.projected = project(projection, p, s);
+    screen.x = s.x;
+    screen.y = s.y;
+    screen.z = s.z;
+    screen.outside = static_cast<std::uint8_t>(outside);
+    screen.behind = static_cast<std::uint8_t>(behind);
+    screen.lit = 0;
+  }
 }
 
 // A face with a corner outside some plane: clipped, cut into a fan, each triangle projected.
@@ -505,18 +535,11 @@ void draw_object(RenderPass& pass, const Camera& camera, MeshObject& object,
   const EffectPoint* effect = deciding_effect_point(pass.scene, object_index);
   move_to_camera_space(object, t, pass.view, object.pivot);
   // Smoothing moves each vertex by its neighbours, so the screen waits until it has run.
-  const bool smoothing = object.smoothing_passes > 0;
-  for (std::size_t i = 0; i < object.vertices.size(); ++i) {
-    Vertex& vertex = object.vertices[i];
-    if (effect != nullptr) apply_effect_point(vertex.view_position, *effect);
-    if (!smoothing) prepare_screen(pass, vertex.view_position, clipping, object.screen[i]);
+  if (effect != nullptr) {
+    for (Vertex& vertex : object.vertices) apply_effect_point(vertex.view_position, *effect);
   }
-  if (smoothing) {
-    mesh_smooth_work_positions(object);
-    for (std::size_t i = 0; i < object.vertices.size(); ++i) {
-      prepare_screen(pass, object.vertices[i].view_position, clipping, object.screen[i]);
-    }
-  }
+  if (object.smoothing_passes > 0) mesh_smooth_work_positions(object);
+  prepare_screens(pass, object, clipping);
   move_normals(object, t.normal);
   draw_faces(pass, object, clipping);
 }
