@@ -2,6 +2,7 @@
 #include "raytrace/raytrace.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -104,9 +105,12 @@ namespace {
 // moves the distance from the centre to a ray by about 1e-16 |oc|^2 / radius: an angle of at most
 // 1e-10 for the spheres culled here, whose radius is no less than 1e-6 |oc|. The rays' own
 // directions, added up step by step and normalised, stray from the fan by less than 1e-13.
-constexpr double kConeMargin = 1e-7;            // in the cosine of the angle
 constexpr double kSmallestCulled = 1e-6;        // radius / |oc| below which a sphere is always tried
 constexpr double kNearestCulled = 1.0 - 1e-6;   // radius / |oc| above which too
+// The candidates' bounds are widened by this times |oc|. A candidate's rounding is some 1e-15
+// |oc| where the ray crosses well inside, up to some 1e-8 |oc| near a tangent (the square root
+// of a discriminant rounded near 0).
+constexpr double kDepthMargin = 1e-6;
 
 RayVector unit(RayVector v) {
   const double length = std::sqrt(dot(v, v));
@@ -121,6 +125,7 @@ RaySphereCones ray_sphere_cones(const RayScene& scene) {
   for (std::int32_t i = 0; i < scene.sphere_count; ++i) {
     const RaySphere& sphere = scene.spheres[i];
     const double distance = 0.5 * std::sqrt(dot(sphere.twice_oc, sphere.twice_oc));  // |oc|
+    if (2.0 * distance <= kRaySureReach) cones.sure_hits |= 1u << i;  // not for a NaN
     const double ratio = sphere.radius / distance;  // the sine of the cone's half-angle
     if (!(ratio >= kSmallestCulled && ratio <= kNearestCulled)) {  // NaN too
       cones.always |= 1u << i;
@@ -132,31 +137,29 @@ RaySphereCones ray_sphere_cones(const RayScene& scene) {
     cones.axis_z[i] = axis.z;
     cones.sin_half[i] = ratio;
     cones.cos_half[i] = std::sqrt(1.0 - ratio * ratio);
+    const double slack = kDepthMargin * distance;
+    cones.nearest[i] = 2.0 * (distance - sphere.radius) - slack;
+    cones.farthest[i] = 2.0 * distance * cones.cos_half[i] + slack;
   }
   return cones;
 }
 
-// A ray m + v of the fan makes with m an angle a whose sine is |m x v| / (|m| |m + v|), at most
-// reach / (|m| - reach). A sphere's line test can pass for a ray only where the angle between the
-// ray's line and the sphere's centre is below the sphere's half-angle b, so the fan may meet the
-// sphere only where the angle between m's line and the centre is below a + b; the line, not the
-// ray, so the cosine is taken without its sign (a sphere behind the eye counts).
-std::uint32_t ray_fan_spheres(const RaySphereCones& cones, RayVector middle, double reach) {
-  const double length = std::sqrt(dot(middle, middle));
-  const std::uint32_t every = cones.count == 0 ? 0u : ~0u >> (32 - cones.count);
-  if (!(reach < 0.5 * length)) return every;  // too wide a fan to be worth a bound
-  const double sin_fan = reach / (length - reach);
-  const double cos_fan = std::sqrt(1.0 - sin_fan * sin_fan);
-  // Scaled by a reciprocal: the cone margin is many orders above that rounding.
-  const double to_unit = 1.0 / length;
-  std::uint32_t spheres = cones.always;
-  for (std::int32_t i = 0; i < cones.count; ++i) {
-    const double cos_centre = std::abs(middle.x * cones.axis_x[i] + middle.y * cones.axis_y[i] +
-                                       middle.z * cones.axis_z[i]) * to_unit;
-    const double cos_reach = cos_fan * cones.cos_half[i] - sin_fan * cones.sin_half[i];
-    if (!(cos_centre < cos_reach - kConeMargin)) spheres |= 1u << i;
+std::int32_t ray_fan_hit(const RaySphereCones& cones, const RayFan& fan, std::uint32_t front) {
+  if (fan.inside == 0) return kRayMiss;
+  if (std::has_single_bit(fan.spheres)) return std::countr_zero(fan.spheres);  // the one inside
+  // Every ray crosses sphere s in front, so its candidate is at most farthest[s]; any other
+  // sphere it crosses in front gives at least nearest[u], and none is crossed behind.
+  if ((fan.spheres & ~front) != 0) return kRayMiss;
+  std::int32_t best = kRayMiss;
+  for (std::uint32_t left = fan.inside & front; left != 0; left &= left - 1) {
+    const int s = std::countr_zero(left);
+    if (best == kRayMiss || cones.farthest[s] < cones.farthest[best]) best = s;
   }
-  return spheres & every;
+  if (best == kRayMiss) return kRayMiss;
+  for (std::uint32_t left = fan.spheres & ~(1u << best); left != 0; left &= left - 1) {
+    if (!(cones.nearest[std::countr_zero(left)] > cones.farthest[best])) return kRayMiss;
+  }
+  return best;
 }
 
 RaySphere* raytrace_add_sphere(RayScene& scene, double x, double y, double z, double radius,

@@ -6,6 +6,53 @@
 // order, with no fused multiply-add, so each sample comes out bit for bit the same.
 // No include guard: it is meant to be included more than once.
 
+// The bounds of a fan (see kRayConeMargin), kWidth spheres at a time.
+RayFan fan_of(const RaySphereCones& cones, RayVector middle, double reach) {
+  using V = Lanes::V;
+  constexpr int kWidth = Lanes::kWidth;
+  static_assert(kRayConeSlots % kWidth == 0);
+  const double length = std::sqrt(middle.x * middle.x + middle.y * middle.y + middle.z * middle.z);
+  const std::uint32_t every = cones.count == 0 ? 0u : ~0u >> (32 - cones.count);
+  if (!(reach < 0.5 * length)) return {every, 0u, kRayMiss};  // too wide to be worth a bound
+  const double sin_fan = reach / (length - reach);
+  const double cos_fan = std::sqrt(1.0 - sin_fan * sin_fan);
+  // Scaled by a reciprocal: the cone margin is many orders above that rounding.
+  const V to_unit = Lanes::set(1.0 / length);
+  const V middle_x = Lanes::set(middle.x), middle_y = Lanes::set(middle.y),
+          middle_z = Lanes::set(middle.z);
+  const V sin_of_fan = Lanes::set(sin_fan), cos_of_fan = Lanes::set(cos_fan);
+  const V margin = Lanes::set(kRayConeMargin);
+  const V zero = Lanes::set(0.0);
+  constexpr int kLanes = (1 << kWidth) - 1;
+  RayFan fan{cones.always, 0u, kRayMiss};
+  std::uint32_t front = 0;  // spheres that every ray crossing them meets in front of the eye
+  for (int i = 0; i < cones.count; i += kWidth) {
+    // Below 0 where m points toward the centre.
+    const V towards = (middle_x * Lanes::load(cones.axis_x + i) +
+                       middle_y * Lanes::load(cones.axis_y + i) +
+                       middle_z * Lanes::load(cones.axis_z + i)) * to_unit;
+    const V cos_centre = Lanes::magnitude(towards);
+    const V cos_half = Lanes::load(cones.cos_half + i);
+    const V sin_half = Lanes::load(cones.sin_half + i);
+    const V cos_reach = cos_of_fan * cos_half - sin_of_fan * sin_half;
+    const V cos_within = cos_of_fan * cos_half + sin_of_fan * sin_half;
+    // Not surely outside (a NaN too).
+    const int may = ~Lanes::bits(Lanes::less(cos_centre, cos_reach - margin)) & kLanes;
+    // Toward the centre, and a + b below a right angle: no ray meets the line behind the eye.
+    const int ahead =
+        Lanes::bits(Lanes::less(towards, zero)) & Lanes::bits(Lanes::greater(cos_reach, margin));
+    const int within = Lanes::bits(Lanes::less(sin_of_fan, sin_half)) &
+                       Lanes::bits(Lanes::greater(cos_centre, cos_within + margin));
+    fan.spheres |= static_cast<std::uint32_t>(may) << i;
+    front |= static_cast<std::uint32_t>(ahead) << i;
+    fan.inside |= static_cast<std::uint32_t>(within) << i;
+  }
+  fan.spheres &= every;
+  fan.inside &= fan.spheres & cones.sure_hits & ~cones.always;
+  fan.hit = ray_fan_hit(cones, fan, front);
+  return fan;
+}
+
 // Casts kWidth rows side by side: lane r is the row whose first direction is
 // (start_x[r], start_y[r], start_z[r]), each next one its neighbour's plus `step`. `spread`
 // bounds how far apart two neighbouring rows' directions at one column lie. Row r's slots go to
@@ -47,19 +94,26 @@ void band_cast(const RayScene& scene, const RaySphereCones& cones, const double*
   // Worked out for every tile before any is cast: each is a chain of square roots and divisions,
   // and side by side the chains overlap.
   constexpr int kTiles = (kRaySampleColumns + kTile - 1) / kTile;
-  std::uint32_t tile_spheres[kTiles];
+  RayFan tile_fans[kTiles];
   for (int tile = 0; tile < kTiles; ++tile) {
     const int first = tile * kTile;
     const int last = std::min(first + kTile, kRaySampleColumns) - 1;
     const int middle = (first + last) / 2;
     const int m = middle * kWidth + kMiddleLane;
-    tile_spheres[tile] = ray_fan_spheres(cones, {across_x[m], across_y[m], across_z[m]},
-                                         (last - middle) * step_length + lane_reach);
+    tile_fans[tile] = fan_of(cones, {across_x[m], across_y[m], across_z[m]},
+                             (last - middle) * step_length + lane_reach);
   }
   for (int tile = 0; tile < kTiles; ++tile) {
     const int first = tile * kTile;
     const int last = std::min(first + kTile, kRaySampleColumns) - 1;
-    const std::uint32_t spheres = tile_spheres[tile];
+    const std::uint32_t spheres = tile_fans[tile].spheres;
+    if (tile_fans[tile].hit != kRayMiss) {  // every ray of the tile is sure to hit one sphere
+      const auto s = static_cast<std::int8_t>(tile_fans[tile].hit);
+      for (int lane = 0; lane < kWidth; ++lane) {
+        std::fill(slots + lane * stride + first, slots + lane * stride + last + 1, s);
+      }
+      continue;
+    }
     for (int i = first; i <= last; ++i) {
       if (spheres == 0) {  // a tile that meets no sphere: all misses, nothing to normalise
         for (int lane = 0; lane < kWidth; ++lane) slots[lane * stride + i] = kRayMiss;

@@ -15,22 +15,63 @@ inline RaySample ray_sample_of(const RayScene& scene, std::int32_t hit) {
   return {scene.spheres[hit].colour, scene.spheres[hit].id};
 }
 
+inline constexpr int kRayConeSlots = (kRaySpheres + 3) / 4 * 4;
+
 // Each sphere seen from the eye as a cone around the line through its centre, for skipping the
 // spheres that no ray of a fan of neighbouring rays can cross. Made once per frame, after
 // raytrace_prepare.
 struct RaySphereCones {
   std::int32_t count = 0;
-  double axis_x[kRaySpheres] = {}, axis_y[kRaySpheres] = {}, axis_z[kRaySpheres] = {};  // unit
-  double cos_half[kRaySpheres] = {}, sin_half[kRaySpheres] = {};  // of the cone's half-angle
+  // Padded to whole registers of four; the slots past the spheres stay 0.
+  alignas(32) double axis_x[kRayConeSlots] = {}, axis_y[kRayConeSlots] = {},
+      axis_z[kRayConeSlots] = {};  // unit, from the centre toward the eye
+  alignas(32) double cos_half[kRayConeSlots] = {},
+      sin_half[kRayConeSlots] = {};  // of the cone's half-angle
   std::uint32_t always = 0;  // bit s: sphere s is tried by every ray (the eye inside or close)
+  // Bit s: a ray that crosses sphere s's line is sure to be given it where no other sphere is
+  // crossed (the nearer root is then below kRayFar, |2oc| being at most kRaySureReach).
+  std::uint32_t sure_hits = 0;
+  // Bounds of the candidate -b - sqrt(disc) of a ray that crosses the sphere in front of the eye
+  // (twice the distance to the nearer root): at least 2 (|oc| - radius), at most twice the
+  // length of a tangent from the eye, each widened by far more than the caster's rounding.
+  double nearest[kRaySpheres] = {}, farthest[kRaySpheres] = {};
 };
+
+// With |d| = 1 (to rounding), b = d . 2oc is at most |2oc| (1 + 1e-15) in size, and the nearer
+// root -b - sqrt(disc) rounds to at most -b: far below kRayFar for |2oc| up to this.
+inline constexpr double kRaySureReach = 1e7;
 
 RaySphereCones ray_sphere_cones(const RayScene& scene);
 
-// Bit s set for every sphere that some ray of a fan may cross, the fan's directions being
-// middle + v with |v| <= reach (any lengths). A sphere left out gives every ray of the fan a
-// discriminant of at most 0 in the caster's own arithmetic.
-std::uint32_t ray_fan_spheres(const RaySphereCones& cones, RayVector middle, double reach);
+// What a fan of rays may meet, the fan's directions being middle + v with |v| <= reach (any
+// lengths).
+struct RayFan {
+  // Bit s set for every sphere that some ray of the fan may cross. A sphere left out gives every
+  // ray of the fan a discriminant of at most 0 in the caster's own arithmetic.
+  std::uint32_t spheres = 0;
+  // Bit s set for a sphere of sure_hits whose line every ray of the fan crosses, with a
+  // discriminant above 0 in the caster's own arithmetic.
+  std::uint32_t inside = 0;
+  // The sphere every ray of the fan is sure to hit, or kRayMiss where that is not known: one
+  // that every ray crosses and that is either the only one the fan may meet, or, with all of
+  // them in front of the eye, nearer along every ray than any other can be.
+  std::int32_t hit = kRayMiss;
+};
+// The bounds of a fan, the fan's directions being middle + v with |v| <= reach: a ray m + v
+// makes with m an angle a whose sine is |m x v| / (|m| |m + v|), at most reach / (|m| - reach).
+// A sphere's line test can pass for a ray only where the angle between the ray's line and the
+// sphere's centre is below the sphere's half-angle b, so the fan may meet the sphere only where
+// the angle between m's line and the centre is below a + b; the line, not the ray, so the cosine
+// is taken without its sign (a sphere behind the eye counts). Likewise every ray's line passes the
+// test where that angle is below b - a. The cone margin, in the cosine, stands between either
+// bound and the caster's rounding: inside it, the discriminant is at least 4 |oc|^2 x 2.8e-10
+// (the cosine of b being at least 1.4e-3 for the spheres bounded), some ten thousand times what
+// its rounding can take away.
+inline constexpr double kRayConeMargin = 1e-7;
+
+// The sphere of `fan.inside` every ray of the fan is sure to hit, given `front`, the spheres
+// every ray crossing them meets in front of the eye; kRayMiss where none is known.
+std::int32_t ray_fan_hit(const RaySphereCones& cones, const RayFan& fan, std::uint32_t front);
 
 // Casts the kRaySampleColumns samples of one row into `row`: the first along `start`, each next
 // one along its neighbour's direction plus `step` (never rebuilt from the row's start). The

@@ -25,6 +25,9 @@ struct Lanes {
   static V greater(V a, V b) { return (V)wasm_f64x2_gt((v128_t)a, (v128_t)b); }
   static V less(V a, V b) { return (V)wasm_f64x2_lt((v128_t)a, (v128_t)b); }
   static bool any(V mask) { return wasm_v128_any_true((v128_t)mask); }
+  // Bit r: lane r's mask is set.
+  static int bits(V mask) { return static_cast<int>(wasm_i64x2_bitmask((v128_t)mask)); }
+  static V magnitude(V v) { return (V)wasm_f64x2_abs((v128_t)v); }
   // a where the mask is set, b elsewhere.
   static V select(V mask, V a, V b) {
     return (V)wasm_v128_bitselect((v128_t)a, (v128_t)b, (v128_t)mask);

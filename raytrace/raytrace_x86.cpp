@@ -27,6 +27,8 @@ struct Lanes {
   static V greater(V a, V b) { return _mm_cmpgt_pd(a, b); }
   static V less(V a, V b) { return _mm_cmplt_pd(a, b); }
   static bool any(V mask) { return _mm_movemask_pd(mask) != 0; }
+  static int bits(V mask) { return _mm_movemask_pd(mask); }  // bit r: lane r's mask is set
+  static V magnitude(V v) { return _mm_andnot_pd(_mm_set1_pd(-0.0), v); }
   // a where the mask is set, b elsewhere.
   static V select(V mask, V a, V b) {
     return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
@@ -57,6 +59,8 @@ struct Lanes {
   static V greater(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
   static V less(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
   static bool any(V mask) { return _mm256_movemask_pd(mask) != 0; }
+  static int bits(V mask) { return _mm256_movemask_pd(mask); }
+  static V magnitude(V v) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v); }
   static V select(V mask, V a, V b) { return _mm256_blendv_pd(b, a, mask); }
   static void store_slots(V slots, std::int32_t* out) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_cvttpd_epi32(slots));
