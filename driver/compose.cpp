@@ -19,6 +19,7 @@ namespace {
 
 // The vector bodies of the 2D passes (driver/compose_lanes.h), one set for each vector width.
 struct ComposeLanes {
+  void (*reset_depths)(DepthBuffer& depth);
   void (*darken_frame)(FrameBuffer& frame, std::uint8_t v);
   void (*overlay_row)(Pixel32* target, const Pixel32* source, int width, CaptionKey key,
                       std::uint8_t weight);
@@ -146,6 +147,41 @@ inline Words keep_of(Chain sum) {
 #pragma GCC pop_options
 #endif
 
+// Sixteen pixels to a 64-byte vector for the passes, compiled for AVX-512 (its byte and word
+// instructions) and run only where the processor has it; the blur's chains keep four segments to
+// a 32-byte vector, where the wider registers would only spill.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl"))), \
+                             apply_to = function)
+#else
+// The loops the compiler vectorises by itself are to take whole 64-byte vectors too.
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512vl,prefer-vector-width=512")
+#endif
+namespace {
+namespace lanes16 {
+constexpr int kLanes = 16;
+using Pixels = std::uint32_t __attribute__((vector_size(64)));
+using Depths = std::int32_t __attribute__((vector_size(64)));
+using Bytes = std::uint8_t __attribute__((vector_size(64)));
+using Words = std::uint16_t __attribute__((vector_size(64)));
+using Intensities = std::uint8_t __attribute__((vector_size(16)));
+inline bool any_lane(Depths mask) {
+  const auto m = __builtin_bit_cast(__m512i, mask);
+  return _mm512_test_epi32_mask(m, m) != 0;
+}
+using lanes8::Chain;
+using lanes8::keep_of;
+using lanes8::transpose;
+#include "driver/compose_lanes.h"
+}  // namespace lanes16
+}  // namespace
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
 #endif
 
 namespace {
@@ -160,6 +196,12 @@ const ComposeLanes* lanes_of(ComposePath path) {
 #else
       break;
 #endif
+    case ComposePath::kSixteen:
+#if defined(DIMSK_COMPOSE_X86)
+      return processor_has_avx512bw() ? &lanes16::kComposeLanes : nullptr;
+#else
+      break;
+#endif
   }
   return nullptr;
 }
@@ -168,8 +210,10 @@ const ComposeLanes* lanes_of(ComposePath path) {
 const ComposeLanes* chosen_lanes = nullptr;
 
 const ComposeLanes* widest_lanes() {
-  const ComposeLanes* eight = lanes_of(ComposePath::kEight);
-  return eight != nullptr ? eight : lanes_of(ComposePath::kFour);
+  for (ComposePath path : {ComposePath::kSixteen, ComposePath::kEight}) {
+    if (const ComposeLanes* lanes = lanes_of(path)) return lanes;
+  }
+  return lanes_of(ComposePath::kFour);
 }
 
 const ComposeLanes& compose_lanes() {
@@ -272,7 +316,7 @@ std::uint8_t cue_fade_weight(float age) {
   return static_cast<std::uint8_t>(static_cast<int>(weight));
 }
 
-void depth_reset(DepthBuffer& depth) { std::fill(depth.begin(), depth.end(), kDepthEmpty); }
+void depth_reset(DepthBuffer& depth) { compose_lanes().reset_depths(depth); }
 
 void depth_fog(FrameBuffer& frame, DepthBuffer& depth, std::span<const Pixel32> picture,
                std::int32_t near, std::uint8_t weight) {

@@ -125,19 +125,35 @@ void add_intensity_run(Pixel32* target, const std::uint8_t* source, int n) {
   for (; i < n; ++i) target[i] = add_saturate(target[i], source[i]);
 }
 
+// A block of entries that are all empty already is only read: writing it would change nothing.
+// A block is one 64-byte line of depths.
+constexpr int kDepthBlock = 16;
+static_assert(kDepthBlock % kLanes == 0 && kFramePixels % kDepthBlock == 0);
+
+inline bool block_drawn(const std::int32_t* z) {
+  const Depths empty = Depths{} + kDepthEmpty;
+  Depths drawn{};
+  for (int k = 0; k < kDepthBlock; k += kLanes) drawn |= load_depths(z + k) != empty;
+  return any_lane(drawn);
+}
+
+void reset_depths(DepthBuffer& depth) {
+  const Depths empty = Depths{} + kDepthEmpty;
+  for (int block = 0; block < kFramePixels; block += kDepthBlock) {
+    if (!block_drawn(&depth[block])) continue;
+    for (int i = block; i < block + kDepthBlock; i += kLanes)
+      std::memcpy(&depth[i], &empty, sizeof empty);
+  }
+}
+
 void fog_frame(FrameBuffer& frame, DepthBuffer& depth, const Pixel32* picture, std::int32_t near,
                std::uint8_t weight) {
   const BlendWeights weights = blend_weights(weight);
   const Depths empty = Depths{} + kDepthEmpty;
-  // A block whose entries are all empty already is neither fogged nor reset: nothing in it
-  // changes, so it is only read. A block is one 64-byte line of depths.
-  constexpr int kBlock = 16;
-  static_assert(kBlock % kLanes == 0 && kFramePixels % kBlock == 0);
-  for (int block = 0; block < kFramePixels; block += kBlock) {
-    Depths drawn{};
-    for (int i = block; i < block + kBlock; i += kLanes) drawn |= load_depths(&depth[i]) != empty;
-    if (!any_lane(drawn)) continue;
-    for (int i = block; i < block + kBlock; i += kLanes) {
+  // Where nothing was drawn nothing is fogged either.
+  for (int block = 0; block < kFramePixels; block += kDepthBlock) {
+    if (!block_drawn(&depth[block])) continue;
+    for (int i = block; i < block + kDepthBlock; i += kLanes) {
       const Depths z = load_depths(&depth[i]);
       const auto fogged = __builtin_bit_cast(Pixels, (z > near) & (z != empty));
       const Pixels f = load_pixels(&frame[i]);
@@ -178,13 +194,48 @@ inline void store_chain(std::uint64_t* p, Chain v) { std::memcpy(p, &v, sizeof v
 // The top lane of `sum` carries keep, spread over the channel lanes here; what the top lane of the
 // result then holds means nothing, and nothing reads it.
 inline Chain chain_step(Chain left, Chain sum, Chain pull) {
-  const Words mean = (__builtin_bit_cast(Words, left) + __builtin_bit_cast(Words, sum)) >> 2;
-  return __builtin_bit_cast(Chain, (mean * keep_of(sum) + __builtin_bit_cast(Words, pull)) >> 8);
+  using Lanes = decltype(keep_of(sum));
+  const Lanes mean = (__builtin_bit_cast(Lanes, left) + __builtin_bit_cast(Lanes, sum)) >> 2;
+  return __builtin_bit_cast(Chain, (mean * keep_of(sum) + __builtin_bit_cast(Lanes, pull)) >> 8);
 }
 
 // Whether two results agree in their channels.
 inline bool same_channels(std::uint64_t a, std::uint64_t b) {
   return ((a ^ b) & kBlurLaneMask) == 0;
+}
+
+// Steps j to j + kChainPixels - 1 of every segment's chain, from and into `state`. In the warm-up
+// the results are let go but for the step before each segment's own pixels, kept in `settled`;
+// after it they go to b.out. Unrolled whole, so that the chains' states and the vectors between
+// the transposes stay in registers.
+template <bool kWarmUp>
+inline void blur_block(BlurRow& b, Chain (&state)[kBlurGroups], int j, int length,
+                       std::array<std::uint64_t, kBlurSegments>& settled) {
+#pragma GCC unroll 8
+  for (int g = 0; g < kBlurGroups; ++g) {
+    Chain sum[kChainPixels], pull[kChainPixels], out[kChainPixels];
+#pragma GCC unroll 8
+    for (int k = 0; k < kChainPixels; ++k) {
+      const int word = (g * kChainPixels + k) * length + j;
+      sum[k] = load_chain(&b.sum[word]);
+      pull[k] = load_chain(&b.pull[word]);
+    }
+    transpose(sum);
+    transpose(pull);
+#pragma GCC unroll 8
+    for (int k = 0; k < kChainPixels; ++k)
+      out[k] = state[g] = chain_step(state[g], sum[k], pull[k]);
+    if constexpr (kWarmUp) {
+      if (j + kChainPixels == kBlurWarmUp)
+        store_chain(&settled[g * kChainPixels], out[kChainPixels - 1]);
+    } else {
+      transpose(out);
+#pragma GCC unroll 8
+      for (int k = 0; k < kChainPixels; ++k) {
+        store_chain(&b.out[(g * kChainPixels + k) * length + j], out[k]);
+      }
+    }
+  }
 }
 
 // One row's stretch: the words of b from pixel `base` of the row on, run as kBlurSegments segments
@@ -198,36 +249,10 @@ void blur_segments(BlurRow& b, const Pixel32* row_pixels, int base, int length) 
   }
   // Each segment's result at the last step before its own pixels.
   std::array<std::uint64_t, kBlurSegments> settled;
-  const int steps = kBlurWarmUp + length;
-  // Unrolled whole, so that the chains' states and the vectors between the transposes stay in
-  // registers.
-  for (int j = 0; j < steps; j += kChainPixels) {
-#pragma GCC unroll 8
-    for (int g = 0; g < kBlurGroups; ++g) {
-      Chain sum[kChainPixels], pull[kChainPixels], out[kChainPixels];
-#pragma GCC unroll 8
-      for (int k = 0; k < kChainPixels; ++k) {
-        const int word = (g * kChainPixels + k) * length + j;
-        sum[k] = load_chain(&b.sum[word]);
-        pull[k] = load_chain(&b.pull[word]);
-      }
-      transpose(sum);
-      transpose(pull);
-#pragma GCC unroll 8
-      for (int k = 0; k < kChainPixels; ++k) {
-        out[k] = state[g] = chain_step(state[g], sum[k], pull[k]);
-      }
-      if (j + kChainPixels == kBlurWarmUp) {
-        store_chain(&settled[g * kChainPixels], out[kChainPixels - 1]);
-      } else if (j >= kBlurWarmUp) {
-        transpose(out);
-#pragma GCC unroll 8
-        for (int k = 0; k < kChainPixels; ++k) {
-          store_chain(&b.out[(g * kChainPixels + k) * length + j], out[k]);
-        }
-      }
-    }
-  }
+  int j = 0;
+  for (; j < kBlurWarmUp; j += kChainPixels) blur_block<true>(b, state, j, length, settled);
+  for (; j < kBlurWarmUp + length; j += kChainPixels)
+    blur_block<false>(b, state, j, length, settled);
   for (int s = 1; s < kBlurSegments; ++s) {
     const int from = kBlurWarmUp + s * length;
     std::uint64_t exact = b.out[from - 1];
@@ -245,15 +270,22 @@ void blur_frame(FrameBuffer& frame, const DepthBuffer& depth, const Pixel32* pic
   constexpr std::int32_t kMaxWeight = 255;
   // Both tests evaluated, without a branch between them, so that the passes over a row vectorise.
   const auto blurs = [near](std::int32_t z) { return (z > near) & (z != kDepthEmpty); };
+  const Depths empty = Depths{} + kDepthEmpty;
   BlurRow b;
   for (int row = kFrameWidth; row < kFramePixels - kFrameWidth; row += kFrameWidth) {
     // Only the stretch of the row from its first to its last blurred pixel changes; a row without
-    // one is passed over. Whether there is one is a vectorised pass over the depths; its ends are
-    // then found from each side.
-    int blurred_pixels = 0;
-    for (int x = 0; x < kFrameWidth; ++x) blurred_pixels += blurs(depth[row + x]) ? 1 : 0;
-    if (blurred_pixels == 0) continue;
-    int first = 0, last = kFrameWidth - 1;
+    // one is passed over. Its ends are found from each side, a vector of depths at a time.
+    const auto blurred_lanes = [&](int x) {
+      const Depths z = load_depths(&depth[row + x]);
+      return (z > near) & (z != empty);
+    };
+    static_assert(kFrameWidth % kLanes == 0);
+    int first = 0;
+    while (first < kFrameWidth && !any_lane(blurred_lanes(first))) first += kLanes;
+    if (first == kFrameWidth) continue;
+    int last = kFrameWidth - kLanes;
+    while (!any_lane(blurred_lanes(last))) last -= kLanes;
+    last += kLanes - 1;
     while (!blurs(depth[row + first])) ++first;
     while (!blurs(depth[row + last])) --last;
     // Segments of a whole number of vectors each cover the stretch; where they reach past the
@@ -299,5 +331,5 @@ void blur_frame(FrameBuffer& frame, const DepthBuffer& depth, const Pixel32* pic
   }
 }
 
-inline constexpr ComposeLanes kComposeLanes = {darken_frame,      overlay_row, add_run,
-                                               add_intensity_run, fog_frame,   blur_frame};
+inline constexpr ComposeLanes kComposeLanes = {
+    reset_depths, darken_frame, overlay_row, add_run, add_intensity_run, fog_frame, blur_frame};

@@ -541,11 +541,13 @@ TEST_P(ComposePaths, BlurMendsAChainThatNeverForgetsItsGuess) {
 }
 
 std::string path_name(const ::testing::TestParamInfo<ComposePath>& param) {
-  constexpr const char* kNames[] = {"Four", "Eight"};
+  constexpr const char* kNames[] = {"Four", "Eight", "Sixteen"};
   return kNames[static_cast<int>(param.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(EachPath, ComposePaths,
-                         ::testing::Values(ComposePath::kFour, ComposePath::kEight), path_name);
+                         ::testing::Values(ComposePath::kFour, ComposePath::kEight,
+                                           ComposePath::kSixteen),
+                         path_name);
 
 }  // namespace

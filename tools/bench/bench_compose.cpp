@@ -214,7 +214,7 @@ void BM_depth_blur_path(benchmark::State& state) {
   BM_depth_blur(state);
   compose_use_widest_path();
 }
-BENCHMARK(BM_depth_blur_path)->DenseRange(0, 1);
+BENCHMARK(BM_depth_blur_path)->DenseRange(0, 2);
 
 // --- The scenes' frames -------------------------------------------------------------------------
 //
