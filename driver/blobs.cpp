@@ -189,12 +189,84 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void blob_rows_permute(
   }
 }
 
+bool processor_has_byte_shuffles() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+
+// The picture columns of a blob's row climb with the plane columns, so a few neighbouring plane
+// columns read inside one 16-byte window of the picture row. The columns are cut into such runs
+// (never across a 16-column block of the row), and each run is one load and one byte shuffle
+// that puts its entries at their places in the block, the other places left 0 for the next run.
+// The runs depend on the columns only, so they are made once for all rows.
+__attribute__((target("ssse3"))) void blob_rows_shuffle(const BlobClip& clip,
+                                                        const std::uint8_t* picture,
+                                                        std::uint8_t* plane) {
+  constexpr int kBlock = 16;
+  constexpr int kLastWindow = kBlobSide - kBlock;  // a window never reads past its row
+  const BlobClip at = clip;
+  const int columns = at.j_end - at.j_begin;
+  const int blocks = (columns + kBlock - 1) / kBlock;
+  alignas(kBlock) std::uint8_t places[kFrameWidth][kBlock];
+  std::array<int, kFrameWidth> window;
+  std::array<int, kFrameWidth / kBlock + 1> block_runs{};  // runs of block b: [b], [b + 1])
+  int runs = 0;
+  for (int b = 0; b < blocks; ++b) {
+    int k = b * kBlock;
+    const int block_end = std::min(columns, k + kBlock);
+    while (k < block_end) {
+      const int from = std::min(((at.j_begin + k) * at.step) >> 8, kLastWindow);
+      std::fill_n(places[runs], kBlock, std::uint8_t{0x80});
+      for (; k < block_end; ++k) {
+        const int offset = (((at.j_begin + k) * at.step) >> 8) - from;
+        if (offset >= kBlock) break;
+        places[runs][k - b * kBlock] = static_cast<std::uint8_t>(offset);
+      }
+      window[runs] = from;
+      ++runs;
+    }
+    block_runs[b + 1] = runs;
+  }
+  // A block past the blob's last column adds 0 there, so whole blocks may be added as long as
+  // the last row's stay inside the plane; otherwise the rows go through a buffer.
+  const bool whole_blocks =
+      blob_target_row(at, plane, at.i_end - 1) + blocks * kBlock <= plane + kFramePixels;
+  alignas(kBlock) std::array<std::uint8_t, kFrameWidth> row;
+  for (int i = at.i_begin; i < at.i_end; ++i) {
+    const std::uint8_t* source = blob_source_row(at, picture, i);
+    std::uint8_t* target = blob_target_row(at, plane, i);
+    for (int b = 0; b < blocks; ++b) {
+      __m128i entries = _mm_setzero_si128();
+      for (int r = block_runs[b]; r < block_runs[b + 1]; ++r) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + window[r]));
+        const __m128i place = _mm_load_si128(reinterpret_cast<const __m128i*>(places[r]));
+        entries = _mm_or_si128(entries, _mm_shuffle_epi8(bytes, place));
+      }
+      if (whole_blocks) {
+        __m128i* to = reinterpret_cast<__m128i*>(target + b * kBlock);
+        _mm_storeu_si128(to, _mm_adds_epu8(_mm_loadu_si128(to), entries));
+      } else {
+        _mm_store_si128(reinterpret_cast<__m128i*>(row.data() + b * kBlock), entries);
+      }
+    }
+    if (!whole_blocks) {
+      for (int k = 0; k < columns; ++k) target[k] = add_byte(target[k], row[k]);
+    }
+  }
+}
+
 #endif
 
 }  // namespace
 
 bool blob_path_available(BlobPath path) {
   switch (path) {
+    case BlobPath::kShuffle:
+#ifdef DIMSK_BLOBS_X86
+      return processor_has_byte_shuffles();
+#else
+      return false;
+#endif
     case BlobPath::kPermute:
 #ifdef DIMSK_BLOBS_X86
       return processor_has_byte_permutes();
@@ -216,13 +288,18 @@ void blob_draw_path([[maybe_unused]] BlobPath path, int x, int y, int size,
     blob_rows_permute(clip, picture.data(), plane.data());
     return;
   }
+  if (path == BlobPath::kShuffle && blob_path_available(path)) {
+    blob_rows_shuffle(clip, picture.data(), plane.data());
+    return;
+  }
 #endif
   blob_rows_plain(clip, picture.data(), plane.data());
 }
 
 void blob_draw(int x, int y, int size, ConstBlobPicture picture, IntensityPlane plane) {
-  static const BlobPath widest =
-      blob_path_available(BlobPath::kPermute) ? BlobPath::kPermute : BlobPath::kPlain;
+  static const BlobPath widest = blob_path_available(BlobPath::kPermute)   ? BlobPath::kPermute
+                                 : blob_path_available(BlobPath::kShuffle) ? BlobPath::kShuffle
+                                                                           : BlobPath::kPlain;
   blob_draw_path(widest, x, y, size, picture, plane);
 }
 

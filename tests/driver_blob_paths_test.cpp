@@ -69,7 +69,9 @@ void reference_glow(std::uint8_t* plane, Pixel32* frame) {
 
 std::vector<BlobPath> available_paths() {
   std::vector<BlobPath> paths{BlobPath::kPlain};
-  if (blob_path_available(BlobPath::kPermute)) paths.push_back(BlobPath::kPermute);
+  for (const BlobPath path : {BlobPath::kShuffle, BlobPath::kPermute}) {
+    if (blob_path_available(path)) paths.push_back(path);
+  }
   return paths;
 }
 

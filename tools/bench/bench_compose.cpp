@@ -136,8 +136,8 @@ void swarm(benchmark::State& state, Draw draw) {
 void BM_blob_swarm(benchmark::State& state) { swarm(state, blob_draw); }
 BENCHMARK(BM_blob_swarm);
 
-// The same swarm along each way of drawing a blob (0 plain, 1 permuted); one the processor
-// lacks is skipped.
+// The same swarm along each way of drawing a blob (0 plain, 1 shuffled, 2 permuted); one the
+// processor lacks is skipped.
 void BM_blob_swarm_path(benchmark::State& state) {
   const auto path = static_cast<BlobPath>(state.range(0));
   if (!blob_path_available(path)) {
@@ -148,7 +148,7 @@ void BM_blob_swarm_path(benchmark::State& state) {
     blob_draw_path(path, x, y, size, picture, plane);
   });
 }
-BENCHMARK(BM_blob_swarm_path)->DenseRange(0, 1);
+BENCHMARK(BM_blob_swarm_path)->DenseRange(0, 2);
 
 void BM_strip_scroller(benchmark::State& state) {
   auto frame = std::make_unique<FrameBuffer>();
