@@ -14,8 +14,9 @@
 //   take over.
 // - The words, their stream and the exit status (1) come with the Failure, so whoever prints it
 //   prints what users have always seen.
-// - Warnings that fail nothing are said where they are met: libjpeg's, by its standard error
-//   manager, and the music kit's "playing silently", as the kit it stands in for says them.
+// - What an operation gave up and went on without is handed back the same way, for the caller to
+//   tell (the music kit's music_notice, said as "...; playing silently"). libjpeg's own warnings
+//   are the one exception: its standard error manager prints them as it meets them.
 // - A fixed table that cannot fit what it fills is refused when it is compiled, not when it runs.
 #pragma once
 

@@ -54,6 +54,12 @@ void kit_line(const char* line) {
   program_exit(1);
 }
 
+// The kit plays on without a device it could not have; the viewer hears nothing, so is told why.
+void tell_music_notice() {
+  const std::string notice = music_notice();
+  if (!notice.empty()) std::fprintf(stderr, "%s; playing silently\n", notice.c_str());
+}
+
 void start_music(DemoRun& run, MusicDevice device) {
   music_config_defaults(run.music);
   if (run.options.mute) device = MusicDevice::kNoSound;
@@ -66,6 +72,7 @@ void start_music(DemoRun& run, MusicDevice device) {
     run.music.setup_screen = false;
   }
   if (!music_init(run.music)) init_failure(run);
+  tell_music_notice();
   run.module_file = module_file_create();
   if (!module_file_open(*run.module_file, kModuleFileName)) {
     const int error_number = errno;
@@ -196,6 +203,7 @@ TimelineIo demo_timeline_io(DemoRun& run) {
       music_pause();
     } else {
       music_resume();
+      tell_music_notice();
     }
     display_set_title(*run.machine, paused ? "dimsk - paused" : "dimsk");
   };

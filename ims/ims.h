@@ -69,6 +69,10 @@ void music_config_defaults(MusicConfig& config);
 int music_init(const MusicConfig& config);
 // Why the last music_init returned 0, in a few words ("" after a success or a quit set-up screen).
 const char* music_failure();
+// What the last music_init or music_resume gave up and went on without, in a few words ("no
+// sound output" when the default device had none; why the output would not reopen after a
+// pause), "" when nothing: the music then keeps time with no device, and the caller says so.
+const char* music_notice();
 // The names of the SDL outputs, as --device-style choices; empty when SDL has no audio.
 std::vector<std::string> music_output_names();
 

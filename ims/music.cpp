@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +38,7 @@ struct Kit {
   int sdl_output = -1;          // the output opened, by index, or
   std::string sdl_output_name;  // by name
   std::string failure;          // why music_init last failed
+  std::string notice;           // what music_init or music_resume last went on without
 
   XmModule* module = nullptr;  // the module playing, between module_play and music_stop
   std::atomic<bool> playing{false};
@@ -159,6 +159,7 @@ int music_init(const MusicConfig& config) {
   Kit& k = kit();
   music_close();
   k.failure.clear();
+  k.notice.clear();
   if (!config_supported(config)) {
     k.failure = "the sound configuration cannot be played";
     return 0;
@@ -175,7 +176,7 @@ int music_init(const MusicConfig& config) {
     output_quit();
     if (config.device != MusicDevice::kDefault) return 0;
     // Nothing to play on: the music still keeps time, so the pictures still follow it.
-    std::fputs("no sound output; playing silently\n", stderr);
+    k.notice = "no sound output";
     k.device = MusicDevice::kNoSound;
     k.failure.clear();
   }
@@ -192,6 +193,8 @@ int module_upload_samples(XmModule& module) {
 }
 
 const char* music_failure() { return kit().failure.c_str(); }
+
+const char* music_notice() { return kit().notice.c_str(); }
 
 std::vector<std::string> music_output_names() {
   Kit& k = kit();
@@ -318,10 +321,11 @@ void music_pause() {
 
 void music_resume() {
   Kit& k = kit();
+  k.notice.clear();
   if (!k.playing.load(std::memory_order_acquire) || !k.paused.load(std::memory_order_acquire))
     return;
   if (k.device == MusicDevice::kSdlAudio && !sdl_device_open(k)) {
-    std::fprintf(stderr, "%s; playing silently\n", k.failure.c_str());
+    k.notice = k.failure;
     output_quit();
     k.device = MusicDevice::kNoSound;
   }

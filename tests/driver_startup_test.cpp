@@ -218,6 +218,20 @@ TEST_F(DemoStartupFailure, ASoundOutputThatCannotOpenIsNamedWithTheOnesThereAre)
       << named.err;
 }
 
+// With no sound output the default device plays silently: the viewer is told once, on the error
+// stream, before anything else goes wrong (here: there is no display either).
+TEST_F(DemoStartupFailure, WithoutASoundOutputTheDemoSaysItPlaysSilently) {
+  write_small_module();
+  copy_data("auto");
+  const DemoOutcome run =
+      run_demo(dir_, "-u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=nonesuch");
+  const std::string line = "no sound output; playing silently\n";
+  EXPECT_EQ(run.err.rfind(line, 0), 0u) << run.err;
+  EXPECT_EQ(run.err.find(line, line.size()), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, std::string(kStartLines) + "You must have 640x480 in 32,24,16bpp\n\n");
+  EXPECT_EQ(run.status, 1);
+}
+
 TEST_F(DemoStartupFailure, NoModule) {
   const DemoOutcome run = run_demo(dir_, kQuietAudio);
   EXPECT_EQ(run.out, std::string(kStartLines) + "[IMS ERROR]: could not open\r\n");

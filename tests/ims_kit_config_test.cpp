@@ -75,6 +75,32 @@ TEST(ImsKitConfig, WithoutATerminalTheSetUpScreenIsSkipped) {
   music_close();
 }
 
+// The default device without an output goes on silently and hands back why, for the caller to
+// tell; a device that opens leaves nothing to tell.
+TEST(ImsKitConfig, DefaultDeviceWithoutAnOutputPlaysSilentlyAndSaysWhy) {
+  const int saved_input = dup(STDIN_FILENO);
+  const int null_input = open("/dev/null", O_RDONLY);
+  ASSERT_GE(saved_input, 0);
+  ASSERT_GE(null_input, 0);
+  ASSERT_EQ(dup2(null_input, STDIN_FILENO), STDIN_FILENO);
+  MusicConfig config;
+  music_config_defaults(config);
+  ASSERT_EQ(setenv("SDL_AUDIODRIVER", "nonesuch", 1), 0);
+  const int silent = music_init(config);
+  const std::string notice = music_notice();
+  ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+  const int heard = music_init(config);
+  const std::string heard_notice = music_notice();
+  dup2(saved_input, STDIN_FILENO);
+  close(saved_input);
+  close(null_input);
+  music_close();
+  EXPECT_NE(silent, 0);
+  EXPECT_EQ(notice, "no sound output");
+  EXPECT_NE(heard, 0);
+  EXPECT_EQ(heard_notice, "");
+}
+
 TEST(ImsKitSetupScreen, ListsTheDevicesUnderTheBanner) {
   const SetupScreen without_sdl = setup_screen_create(false, {});
   ASSERT_EQ(without_sdl.entries.size(), 1u);
