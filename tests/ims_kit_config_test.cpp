@@ -10,6 +10,28 @@
 
 namespace {
 
+// Standard input from /dev/null while it lives, as in a pipeline: no question may be asked (the
+// test would hang), the default device is taken.
+class InputFromNowhere {
+ public:
+  InputFromNowhere() : saved_(dup(STDIN_FILENO)), null_(open("/dev/null", O_RDONLY)) {
+    redirected_ = saved_ >= 0 && null_ >= 0 && dup2(null_, STDIN_FILENO) == STDIN_FILENO;
+  }
+  ~InputFromNowhere() {
+    if (redirected_) dup2(saved_, STDIN_FILENO);
+    if (saved_ >= 0) close(saved_);
+    if (null_ >= 0) close(null_);
+  }
+  InputFromNowhere(const InputFromNowhere&) = delete;
+  InputFromNowhere& operator=(const InputFromNowhere&) = delete;
+  bool ready() const { return redirected_; }
+
+ private:
+  int saved_;
+  int null_;
+  bool redirected_ = false;
+};
+
 TEST(ImsKitConfig, DefaultsAreTheOnesTheDriverKeeps) {
   MusicConfig config;
   config.reverb = true;  // whatever was there before is replaced
@@ -57,20 +79,13 @@ TEST(ImsKitConfig, InitRefusesWhatTheKitCannotPlay) {
 }
 
 TEST(ImsKitConfig, WithoutATerminalTheSetUpScreenIsSkipped) {
-  // Input from /dev/null, as in a pipeline: no question may be asked (the test would hang), the
-  // default device is taken. No sound card here: SDL's dummy output stands in.
+  // No sound card here: SDL's dummy output stands in.
   ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
-  const int saved_input = dup(STDIN_FILENO);
-  const int null_input = open("/dev/null", O_RDONLY);
-  ASSERT_GE(saved_input, 0);
-  ASSERT_GE(null_input, 0);
-  ASSERT_EQ(dup2(null_input, STDIN_FILENO), STDIN_FILENO);
+  const InputFromNowhere input;
+  ASSERT_TRUE(input.ready());
   MusicConfig config;
   music_config_defaults(config);
   const int ready = music_init(config);
-  dup2(saved_input, STDIN_FILENO);
-  close(saved_input);
-  close(null_input);
   EXPECT_NE(ready, 0);
   music_close();
 }
@@ -78,11 +93,8 @@ TEST(ImsKitConfig, WithoutATerminalTheSetUpScreenIsSkipped) {
 // The default device without an output goes on silently and hands back why, for the caller to
 // tell; a device that opens leaves nothing to tell.
 TEST(ImsKitConfig, DefaultDeviceWithoutAnOutputPlaysSilentlyAndSaysWhy) {
-  const int saved_input = dup(STDIN_FILENO);
-  const int null_input = open("/dev/null", O_RDONLY);
-  ASSERT_GE(saved_input, 0);
-  ASSERT_GE(null_input, 0);
-  ASSERT_EQ(dup2(null_input, STDIN_FILENO), STDIN_FILENO);
+  const InputFromNowhere input;
+  ASSERT_TRUE(input.ready());
   MusicConfig config;
   music_config_defaults(config);
   ASSERT_EQ(setenv("SDL_AUDIODRIVER", "nonesuch", 1), 0);
@@ -91,9 +103,6 @@ TEST(ImsKitConfig, DefaultDeviceWithoutAnOutputPlaysSilentlyAndSaysWhy) {
   ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
   const int heard = music_init(config);
   const std::string heard_notice = music_notice();
-  dup2(saved_input, STDIN_FILENO);
-  close(saved_input);
-  close(null_input);
   music_close();
   EXPECT_NE(silent, 0);
   EXPECT_EQ(notice, "no sound output");
