@@ -77,12 +77,23 @@ using Pixels = std::uint32_t __attribute__((vector_size(16)));
 using Depths = std::int32_t __attribute__((vector_size(16)));
 using Bytes = std::uint8_t __attribute__((vector_size(16)));
 using Words = std::uint16_t __attribute__((vector_size(16)));
-using Intensities = std::uint8_t __attribute__((vector_size(4)));
 inline bool any_lane(Depths mask) {
 #if defined(__SSE2__)
   return _mm_movemask_epi8(__builtin_bit_cast(__m128i, mask)) != 0;
 #else
   return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
+}
+inline Pixels load_intensities(const std::uint8_t* p) {
+  std::int32_t four;
+  std::memcpy(&four, p, sizeof four);
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i bytes = _mm_cvtsi32_si128(four);
+  return __builtin_bit_cast(Pixels, _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+#else
+  using Four = std::uint8_t __attribute__((vector_size(4)));
+  return __builtin_convertvector(__builtin_bit_cast(Four, four), Pixels);
 #endif
 }
 using Chain = std::uint64_t __attribute__((vector_size(16)));
@@ -118,9 +129,12 @@ using Pixels = std::uint32_t __attribute__((vector_size(32)));
 using Depths = std::int32_t __attribute__((vector_size(32)));
 using Bytes = std::uint8_t __attribute__((vector_size(32)));
 using Words = std::uint16_t __attribute__((vector_size(32)));
-using Intensities = std::uint8_t __attribute__((vector_size(8)));
 inline bool any_lane(Depths mask) {
   return _mm256_movemask_epi8(__builtin_bit_cast(__m256i, mask)) != 0;
+}
+inline Pixels load_intensities(const std::uint8_t* p) {
+  return __builtin_bit_cast(
+      Pixels, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 }
 using Chain = std::uint64_t __attribute__((vector_size(32)));
 // rows[k] holds steps 0 to 3 of segment k; afterwards step k of segments 0 to 3.
@@ -165,10 +179,14 @@ using Pixels = std::uint32_t __attribute__((vector_size(64)));
 using Depths = std::int32_t __attribute__((vector_size(64)));
 using Bytes = std::uint8_t __attribute__((vector_size(64)));
 using Words = std::uint16_t __attribute__((vector_size(64)));
-using Intensities = std::uint8_t __attribute__((vector_size(16)));
 inline bool any_lane(Depths mask) {
   const auto m = __builtin_bit_cast(__m512i, mask);
   return _mm512_test_epi32_mask(m, m) != 0;
+}
+// The zero-masked form: the plain one reads an undefined vector that the compiler warns about.
+inline Pixels load_intensities(const std::uint8_t* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return __builtin_bit_cast(Pixels, _mm512_maskz_cvtepu8_epi32(0xFFFF, bytes));
 }
 using lanes8::Chain;
 using lanes8::keep_of;

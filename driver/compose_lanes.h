@@ -1,14 +1,14 @@
 // The bodies of the 2D passes, several pixels to a vector register. This file is included once for
 // each vector width, inside a namespace that first defines the lane types:
-//   Pixels  kLanes Pixel32 values        Bytes        their bytes
-//   Depths  kLanes signed 32-bit depths  Words        their 16-bit halves
-//                                        Intensities  kLanes 8-bit values
-// and any_lane(Depths mask), whether any lane of a comparison is set; for the blur, Chain, a vector
-// of kChainPixels 64-bit pixel words, transpose(Chain (&)[kChainPixels]), which turns kChainPixels
-// vectors of as many steps of one segment each into vectors of one step of as many segments, and
-// keep_of(Chain), the top 16-bit lane of each word spread over the word's four lanes, as Words.
-// (compose.cpp: four pixels to a 16-byte vector for every processor, eight to a 32-byte one
-// compiled for AVX2). The types are the compiler's plain vector types, which it lowers to the
+//   Pixels  kLanes Pixel32 values        Bytes  their bytes
+//   Depths  kLanes signed 32-bit depths  Words  their 16-bit halves
+// with any_lane(Depths mask), whether any lane of a comparison is set, and
+// load_intensities(const std::uint8_t*), kLanes bytes each in its own lane; for the blur, Chain, a
+// vector of kChainPixels 64-bit pixel words, transpose(Chain (&)[kChainPixels]), which turns
+// kChainPixels vectors of as many steps of one segment each into vectors of one step of as many
+// segments, and keep_of(Chain), the top 16-bit lane of each word spread over the word's four lanes,
+// as Words. (compose.cpp: four pixels to a 16-byte vector for every processor, eight to a 32-byte
+// one compiled for AVX2). The types are the compiler's plain vector types, which it lowers to the
 // target's instructions. Every operation here gives, lane by lane, exactly what the per-pixel
 // operation of core/pixel.h gives; the callers keep the geometry and the tails of rows.
 // No include guard: meant to be included more than once.
@@ -116,10 +116,8 @@ void add_run(Pixel32* target, const Pixel32* source, int n) {
 void add_intensity_run(Pixel32* target, const std::uint8_t* source, int n) {
   int i = 0;
   for (; i + kLanes <= n; i += kLanes) {
-    Intensities v;
-    std::memcpy(&v, source + i, sizeof v);
     // Each intensity spread over the three channels of its pixel.
-    const Pixels grey = __builtin_convertvector(v, Pixels) * 0x00010101u;
+    const Pixels grey = load_intensities(source + i) * 0x00010101u;
     store_pixels(target + i, add_saturate_lanes(load_pixels(target + i), grey));
   }
   for (; i < n; ++i) target[i] = add_saturate(target[i], source[i]);
