@@ -636,6 +636,9 @@ TEST(Raster, SpansOfEveryLengthAndStartDrawWhatThePlainScanConversionDraws) {
         Triangle t = {at(x, y), at(x + width, y),
                       at(x + width * uniform(-0.5f, 1.5f), y + uniform(0.5f, 24.0f))};
         if (pick(0, 3) == 0) std::swap(t[0].y, t[2].y);  // a flat bottom instead
+        // Now and then the left end far outside the frame, so that spans start far along their
+        // row and their depths inside the frame lie far from the left edge's.
+        if (pick(0, 5) == 0) t[0].x -= uniform(100, 5000);
         const float centre = centres[pick(0, std::size(centres) - 1)];
         const float spread = spreads[pick(0, std::size(spreads) - 1)];
         for (ScreenVertex& v : t) {

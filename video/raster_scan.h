@@ -36,6 +36,11 @@ constexpr float kDepthLimit = 1048576.0f;  // 2^20
 constexpr std::int32_t kDepthFarthest = 32767;
 constexpr std::int32_t kDepthNearest = -32768;
 
+constexpr bool fits_16_16(std::int64_t z) {
+  return z >= std::numeric_limits<std::int32_t>::min() &&
+         z <= std::numeric_limits<std::int32_t>::max();
+}
+
 // trunc(z x 65536) of a depth clamped into +-kDepthLimit; NaN gives 0.
 std::int64_t depth_fixed(float z) {
   if (!(z == z)) return 0;
@@ -159,18 +164,30 @@ std::uint32_t draw_half(Edge& left, Edge& right, EdgeStart left_start, int first
   const SpanValues step = edge_steps<kWhat>(left);
   left_start.rows += stepped;
   SpanValues values = edge_values<kWhat>(left, left_start, step);
+  // Whether every depth of every span that starts inside the frame fits 16.16: the left edge's
+  // depth is linear in the row and a span's in the column, so their ends bound them all.
+  bool spans_fit = true;
+  if constexpr (kWhat.depth) {
+    const std::int64_t last = values.z + static_cast<std::int64_t>(end_row - first_row - 1) * step.z;
+    const std::int64_t across = static_cast<std::int64_t>(kFrameWidth - 1) * gradient.z;
+    const std::int64_t low = std::min(values.z, last) + std::min<std::int64_t>(across, 0);
+    const std::int64_t high = std::max(values.z, last) + std::max<std::int64_t>(across, 0);
+    spans_fit = fits_16_16(low) && fits_16_16(high);
+  }
   for (int y = first_row; y < end_row; ++y) {
     int x_begin = ceil_to_int(left.x);
     const int x_end = std::min(ceil_to_int(right.x), kFrameWidth);
     SpanValues start = values;
+    bool fits = spans_fit;
     if (x_begin < 0) {
       const auto cut = static_cast<std::uint32_t>(-x_begin);
       start.z += static_cast<std::int64_t>(cut) * gradient.z;
       start.u += cut * gradient.u;
       start.v += cut * gradient.v;
       x_begin = 0;
+      fits = false;  // the span starts far along the row: its own ends decide
     }
-    if (x_begin < x_end) draw_span(y, x_begin, x_end, start, gradient);
+    if (x_begin < x_end) draw_span(y, x_begin, x_end, start, gradient, fits);
     step_x(left, 1);
     step_x(right, 1);
     values.z += step.z;
@@ -180,8 +197,8 @@ std::uint32_t draw_half(Edge& left, Edge& right, EdgeStart left_start, int first
   return stepped + static_cast<std::uint32_t>(end_row - first_row);
 }
 
-// draw_span(row, first column, end column, values at the first column, gradients) fills one run
-// of pixels that lies inside the frame.
+// draw_span(row, first column, end column, values at the first column, gradients, whether its
+// depths are known to fit 16.16) fills one run of pixels that lies inside the frame.
 template <Interpolate kWhat, typename DrawSpan>
 void scan_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                    const DrawSpan& draw_span) {
@@ -278,11 +295,12 @@ constexpr std::uint32_t held_depth(std::int32_t limit) {
 // Calls run(first column, end column, 16.16 depth at the first column, its step per column) for
 // the runs of columns x_begin up to but not including x_end, the depth starting at z and growing
 // by dz per column, each pixel's depth held within kDepthNearest .. kDepthFarthest.
+// `fits` says the caller knows every depth fits 16.16 already.
 template <typename Run>
-void depth_runs(int x_begin, int x_end, std::int64_t z, std::int64_t dz, const Run& run) {
+void depth_runs(int x_begin, int x_end, std::int64_t z, std::int64_t dz, bool fits,
+                const Run& run) {
   const std::int64_t n = x_end - x_begin;
-  const std::int64_t last = z + (n - 1) * dz;
-  if (z >= kFixedLowest && z <= kFixedHighest && last >= kFixedLowest && last <= kFixedHighest) {
+  if (fits || (fits_16_16(z) && fits_16_16(z + (n - 1) * dz))) {
     run(x_begin, x_end, static_cast<std::uint32_t>(z), static_cast<std::uint32_t>(dz));
     return;
   }
@@ -307,7 +325,7 @@ template <typename Spans>
 void fill_flat_with(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                     Pixel32 colour, FrameBuffer& frame) {
   scan_triangle<Interpolate{false, false}>(
-      a, b, c, [&](int y, int x_begin, int x_end, SpanValues, SpanValues) {
+      a, b, c, [&](int y, int x_begin, int x_end, SpanValues, SpanValues, bool) {
         Spans::flat(frame.data() + y * kFrameWidth, x_begin, x_end, colour);
       });
 }
@@ -316,10 +334,11 @@ template <typename Spans>
 void fill_flat_depth_with(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                           Pixel32 colour, FrameBuffer& frame, DepthBuffer& depth) {
   scan_triangle<Interpolate{true, false}>(
-      a, b, c, [&](int y, int x_begin, int x_end, SpanValues start, SpanValues gradient) {
+      a, b, c,
+      [&](int y, int x_begin, int x_end, SpanValues start, SpanValues gradient, bool fits) {
         Pixel32* row = frame.data() + y * kFrameWidth;
         std::int32_t* depth_row = depth.data() + y * kFrameWidth;
-        depth_runs(x_begin, x_end, start.z, gradient.z,
+        depth_runs(x_begin, x_end, start.z, gradient.z, fits,
                    [&](int first, int end, std::uint32_t z, std::uint32_t dz) {
                      Spans::flat_depth(row, depth_row, first, end, z, dz, colour);
                    });
@@ -330,10 +349,11 @@ template <typename Spans>
 void fill_textured_depth_with(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                               Texture texture, FrameBuffer& frame, DepthBuffer& depth) {
   scan_triangle<Interpolate{true, true}>(
-      a, b, c, [&](int y, int x_begin, int x_end, SpanValues start, SpanValues gradient) {
+      a, b, c,
+      [&](int y, int x_begin, int x_end, SpanValues start, SpanValues gradient, bool fits) {
         Pixel32* row = frame.data() + y * kFrameWidth;
         std::int32_t* depth_row = depth.data() + y * kFrameWidth;
-        depth_runs(x_begin, x_end, start.z, gradient.z,
+        depth_runs(x_begin, x_end, start.z, gradient.z, fits,
                    [&](int first, int end, std::uint32_t z, std::uint32_t dz) {
                      const auto skipped = static_cast<std::uint32_t>(first - x_begin);
                      const TexturedRun run{z,
@@ -351,7 +371,7 @@ template <typename Spans>
 void fill_additive_with(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                         Pixel32 colour, FrameBuffer& frame) {
   scan_triangle<Interpolate{false, false}>(
-      a, b, c, [&](int y, int x_begin, int x_end, SpanValues, SpanValues) {
+      a, b, c, [&](int y, int x_begin, int x_end, SpanValues, SpanValues, bool) {
         Spans::additive(frame.data() + y * kFrameWidth, x_begin, x_end, colour);
       });
 }
