@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "core/processor.h"
 #include "core/vector_clones.h"
@@ -356,10 +357,13 @@ void light_faces(const Scene& scene, std::span<Face* const> faces, bool fixed) {
       for (auto& channel : lanes.fixed) std::fill(std::begin(channel), std::end(channel), 0.0);
     }
     pad_lanes(lanes);
-    for (int l = 0; l < kLanes; ++l) {
-      lanes.px[l] /= kCornersPerFace;
-      lanes.py[l] /= kCornersPerFace;
-      lanes.pz[l] /= kCornersPerFace;
+    // The centres: each sum divided by 3, four lanes to a division.
+    using Floats = float __attribute__((vector_size(sizeof(float) * kLanes)));
+    for (float* sums : {lanes.px, lanes.py, lanes.pz}) {
+      Floats v;
+      std::memcpy(&v, sums, sizeof v);
+      v /= kCornersPerFace;
+      std::memcpy(sums, &v, sizeof v);
     }
     LaneChannels lit;
     light_kernel()(scene, lanes, fixed, {0, 0, 0}, lit);
