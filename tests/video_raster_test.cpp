@@ -662,12 +662,16 @@ TEST(Raster, SpansOfEveryLengthAndStartDrawWhatThePlainScanConversionDraws) {
         // The pixels and depths under the triangle (and around it) seeded alike in both.
         const auto seed_depth = static_cast<int>(std::clamp(centre, -32768.0f, 32767.0f));
         // The block reaches a group's width beyond the triangle on either side.
-        const auto low = [](float a, float b, float c) { return std::min({a, b, c}); };
-        const auto high = [](float a, float b, float c) { return std::max({a, b, c}); };
-        const int x0 = std::clamp(static_cast<int>(low(t[0].x, t[1].x, t[2].x)) - 9, 0, kFrameWidth);
-        const int x1 = std::clamp(static_cast<int>(high(t[0].x, t[1].x, t[2].x)) + 9, x0, kFrameWidth);
-        const int y0 = std::clamp(static_cast<int>(low(t[0].y, t[1].y, t[2].y)) - 1, 0, kFrameHeight);
-        const int y1 = std::clamp(static_cast<int>(high(t[0].y, t[1].y, t[2].y)) + 2, y0, kFrameHeight);
+        const auto low = [](float a, float b, float c) {
+          return static_cast<int>(std::min({a, b, c}));
+        };
+        const auto high = [](float a, float b, float c) {
+          return static_cast<int>(std::max({a, b, c}));
+        };
+        const int x0 = std::clamp(low(t[0].x, t[1].x, t[2].x) - 9, 0, kFrameWidth);
+        const int x1 = std::clamp(high(t[0].x, t[1].x, t[2].x) + 9, x0, kFrameWidth);
+        const int y0 = std::clamp(low(t[0].y, t[1].y, t[2].y) - 1, 0, kFrameHeight);
+        const int y1 = std::clamp(high(t[0].y, t[1].y, t[2].y) + 2, y0, kFrameHeight);
         for (int row = y0; row < y1; ++row) {
           for (int column = x0; column < x1; ++column) {
             const int i = row * kFrameWidth + column;

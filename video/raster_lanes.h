@@ -21,7 +21,9 @@ struct Spans {
         : column(Lanes::ramp(static_cast<std::uint32_t>(group_of(x_begin)), 1u)),
           before(Lanes::splat(static_cast<std::uint32_t>(x_begin - 1))),
           end(Lanes::splat(static_cast<std::uint32_t>(x_end))) {}
-    V inside() const { return Lanes::both(Lanes::greater(column, before), Lanes::greater(end, column)); }
+    V inside() const {
+      return Lanes::both(Lanes::greater(column, before), Lanes::greater(end, column));
+    }
     void next() { column = Lanes::add(column, Lanes::splat(kWidth)); }
   };
 

@@ -148,9 +148,11 @@ SpanValues span_gradients(const Edge& left, const Edge& right) {
 // stepped. For valid vertices every row and column lies in the frame already; the clamps only
 // keep a vertex outside it from writing outside the buffers. Gradients and the left edge's
 // values are worked out only for a half that has a row in the frame.
+// draw_span comes by value: a copy of its own, which no store into the buffers can reach, keeps
+// what it holds in registers across the rows.
 template <Interpolate kWhat, typename DrawSpan>
 std::uint32_t draw_half(Edge& left, Edge& right, EdgeStart left_start, int first_row, int end_row,
-                        const DrawSpan& draw_span) {
+                        DrawSpan draw_span) {
   std::uint32_t stepped = 0;
   if (first_row < 0) {
     stepped = static_cast<std::uint32_t>(std::min(end_row, 0) - first_row);
@@ -168,15 +170,20 @@ std::uint32_t draw_half(Edge& left, Edge& right, EdgeStart left_start, int first
   // depth is linear in the row and a span's in the column, so their ends bound them all.
   bool spans_fit = true;
   if constexpr (kWhat.depth) {
-    const std::int64_t last = values.z + static_cast<std::int64_t>(end_row - first_row - 1) * step.z;
+    const auto last_row = static_cast<std::int64_t>(end_row - first_row - 1);
+    const std::int64_t last = values.z + last_row * step.z;
     const std::int64_t across = static_cast<std::int64_t>(kFrameWidth - 1) * gradient.z;
     const std::int64_t low = std::min(values.z, last) + std::min<std::int64_t>(across, 0);
     const std::int64_t high = std::max(values.z, last) + std::max<std::int64_t>(across, 0);
     spans_fit = fits_16_16(low) && fits_16_16(high);
   }
+  // The edges' x in locals: the spans' vector stores may alias anything, which would send every
+  // row's step through memory.
+  float left_x = left.x, right_x = right.x;
+  const float left_dxdy = left.dxdy, right_dxdy = right.dxdy;
   for (int y = first_row; y < end_row; ++y) {
-    int x_begin = ceil_to_int(left.x);
-    const int x_end = std::min(ceil_to_int(right.x), kFrameWidth);
+    int x_begin = ceil_to_int(left_x);
+    const int x_end = std::min(ceil_to_int(right_x), kFrameWidth);
     SpanValues start = values;
     bool fits = spans_fit;
     if (x_begin < 0) {
@@ -188,12 +195,14 @@ std::uint32_t draw_half(Edge& left, Edge& right, EdgeStart left_start, int first
       fits = false;  // the span starts far along the row: its own ends decide
     }
     if (x_begin < x_end) draw_span(y, x_begin, x_end, start, gradient, fits);
-    step_x(left, 1);
-    step_x(right, 1);
+    left_x += left_dxdy;
+    right_x += right_dxdy;
     values.z += step.z;
     values.u += step.u;
     values.v += step.v;
   }
+  left.x = left_x;
+  right.x = right_x;
   return stepped + static_cast<std::uint32_t>(end_row - first_row);
 }
 
@@ -325,8 +334,9 @@ template <typename Spans>
 void fill_flat_with(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                     Pixel32 colour, FrameBuffer& frame) {
   scan_triangle<Interpolate{false, false}>(
-      a, b, c, [&](int y, int x_begin, int x_end, SpanValues, SpanValues, bool) {
-        Spans::flat(frame.data() + y * kFrameWidth, x_begin, x_end, colour);
+      a, b, c, [colour, pixels = frame.data()](int y, int x_begin, int x_end, SpanValues,
+                                               SpanValues, bool) {
+        Spans::flat(pixels + y * kFrameWidth, x_begin, x_end, colour);
       });
 }
 
@@ -335,9 +345,10 @@ void fill_flat_depth_with(const ScreenVertex& a, const ScreenVertex& b, const Sc
                           Pixel32 colour, FrameBuffer& frame, DepthBuffer& depth) {
   scan_triangle<Interpolate{true, false}>(
       a, b, c,
-      [&](int y, int x_begin, int x_end, SpanValues start, SpanValues gradient, bool fits) {
-        Pixel32* row = frame.data() + y * kFrameWidth;
-        std::int32_t* depth_row = depth.data() + y * kFrameWidth;
+      [colour, pixels = frame.data(), depths = depth.data()](
+          int y, int x_begin, int x_end, SpanValues start, SpanValues gradient, bool fits) {
+        Pixel32* row = pixels + y * kFrameWidth;
+        std::int32_t* depth_row = depths + y * kFrameWidth;
         depth_runs(x_begin, x_end, start.z, gradient.z, fits,
                    [&](int first, int end, std::uint32_t z, std::uint32_t dz) {
                      Spans::flat_depth(row, depth_row, first, end, z, dz, colour);
@@ -350,9 +361,10 @@ void fill_textured_depth_with(const ScreenVertex& a, const ScreenVertex& b, cons
                               Texture texture, FrameBuffer& frame, DepthBuffer& depth) {
   scan_triangle<Interpolate{true, true}>(
       a, b, c,
-      [&](int y, int x_begin, int x_end, SpanValues start, SpanValues gradient, bool fits) {
-        Pixel32* row = frame.data() + y * kFrameWidth;
-        std::int32_t* depth_row = depth.data() + y * kFrameWidth;
+      [texels = texture.data(), pixels = frame.data(), depths = depth.data()](
+          int y, int x_begin, int x_end, SpanValues start, SpanValues gradient, bool fits) {
+        Pixel32* row = pixels + y * kFrameWidth;
+        std::int32_t* depth_row = depths + y * kFrameWidth;
         depth_runs(x_begin, x_end, start.z, gradient.z, fits,
                    [&](int first, int end, std::uint32_t z, std::uint32_t dz) {
                      const auto skipped = static_cast<std::uint32_t>(first - x_begin);
@@ -362,7 +374,7 @@ void fill_textured_depth_with(const ScreenVertex& a, const ScreenVertex& b, cons
                                            gradient.u,
                                            start.v + skipped * gradient.v,
                                            gradient.v};
-                     Spans::textured(row, depth_row, first, end, run, texture.data());
+                     Spans::textured(row, depth_row, first, end, run, texels);
                    });
       });
 }
@@ -371,8 +383,9 @@ template <typename Spans>
 void fill_additive_with(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                         Pixel32 colour, FrameBuffer& frame) {
   scan_triangle<Interpolate{false, false}>(
-      a, b, c, [&](int y, int x_begin, int x_end, SpanValues, SpanValues, bool) {
-        Spans::additive(frame.data() + y * kFrameWidth, x_begin, x_end, colour);
+      a, b, c, [colour, pixels = frame.data()](int y, int x_begin, int x_end, SpanValues,
+                                               SpanValues, bool) {
+        Spans::additive(pixels + y * kFrameWidth, x_begin, x_end, colour);
       });
 }
 

@@ -79,8 +79,8 @@ struct Lanes {
   static constexpr int kWidth = 8;
   static V splat(std::uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
   static V ramp(std::uint32_t base, std::uint32_t step) {
-    return _mm256_add_epi32(splat(base),
-                            _mm256_mullo_epi32(splat(step), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    const V lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return _mm256_add_epi32(splat(base), _mm256_mullo_epi32(splat(step), lanes));
   }
   static V load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
   static void store(void* p, V v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
