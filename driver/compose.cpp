@@ -28,7 +28,7 @@ struct ComposeLanes {
   void (*fog_frame)(FrameBuffer& frame, DepthBuffer& depth, const Pixel32* picture,
                     std::int32_t near, std::uint8_t weight);
   void (*blur_frame)(FrameBuffer& frame, const DepthBuffer& depth, const Pixel32* picture,
-                     std::int32_t near);
+                     std::int32_t near, DepthBuffer* emptied);
 };
 
 // --- The blur's chain, one pixel in one word ----------------------------------------------------
@@ -348,5 +348,14 @@ void depth_fog(FrameBuffer& frame, DepthBuffer& depth, std::span<const Pixel32> 
 void depth_blur(FrameBuffer& frame, const DepthBuffer& depth, std::span<const Pixel32> picture,
                 std::int32_t near) {
   if (picture.size() < frame.size()) return;
-  compose_lanes().blur_frame(frame, depth, picture.data(), near);
+  compose_lanes().blur_frame(frame, depth, picture.data(), near, nullptr);
+}
+
+void depth_blur_reset(FrameBuffer& frame, DepthBuffer& depth, std::span<const Pixel32> picture,
+                      std::int32_t near) {
+  if (picture.size() < frame.size()) {
+    depth_reset(depth);
+    return;
+  }
+  compose_lanes().blur_frame(frame, depth, picture.data(), near, &depth);
 }

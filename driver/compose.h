@@ -131,3 +131,8 @@ void depth_fog(FrameBuffer& frame, DepthBuffer& depth, std::span<const Pixel32> 
 // with weight z - near, at most 255. The depth buffer is left as it was.
 void depth_blur(FrameBuffer& frame, const DepthBuffer& depth, std::span<const Pixel32> picture,
                 std::int32_t near);
+
+// depth_blur, then every depth entry empty, in the same pass (each row's entries emptied once the
+// row is blurred).
+void depth_blur_reset(FrameBuffer& frame, DepthBuffer& depth, std::span<const Pixel32> picture,
+                      std::int32_t near);

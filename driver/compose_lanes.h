@@ -135,14 +135,18 @@ inline bool block_drawn(const std::int32_t* z) {
   return any_lane(drawn);
 }
 
-void reset_depths(DepthBuffer& depth) {
+// Entries [0, count) of z empty; count a whole number of blocks.
+void reset_run(std::int32_t* z, int count) {
   const Depths empty = Depths{} + kDepthEmpty;
-  for (int block = 0; block < kFramePixels; block += kDepthBlock) {
-    if (!block_drawn(&depth[block])) continue;
-    for (int i = block; i < block + kDepthBlock; i += kLanes)
-      std::memcpy(&depth[i], &empty, sizeof empty);
+  for (int block = 0; block < count; block += kDepthBlock) {
+    if (!block_drawn(z + block)) continue;
+    for (int i = block; i < block + kDepthBlock; i += kLanes) {
+      std::memcpy(z + i, &empty, sizeof empty);
+    }
   }
 }
+
+void reset_depths(DepthBuffer& depth) { reset_run(depth.data(), kFramePixels); }
 
 void fog_frame(FrameBuffer& frame, DepthBuffer& depth, const Pixel32* picture, std::int32_t near,
                std::uint8_t weight) {
@@ -263,14 +267,14 @@ void blur_segments(BlurRow& b, const Pixel32* row_pixels, int base, int length) 
   }
 }
 
-void blur_frame(FrameBuffer& frame, const DepthBuffer& depth, const Pixel32* picture,
-                std::int32_t near) {
+// The row starting at pixel `row`.
+void blur_row(BlurRow& b, FrameBuffer& frame, const DepthBuffer& depth, const Pixel32* picture,
+              std::int32_t near, int row) {
   constexpr std::int32_t kMaxWeight = 255;
   // Both tests evaluated, without a branch between them, so that the passes over a row vectorise.
   const auto blurs = [near](std::int32_t z) { return (z > near) & (z != kDepthEmpty); };
   const Depths empty = Depths{} + kDepthEmpty;
-  BlurRow b;
-  for (int row = kFrameWidth; row < kFramePixels - kFrameWidth; row += kFrameWidth) {
+  {
     // Only the stretch of the row from its first to its last blurred pixel changes; a row without
     // one is passed over. Its ends are found from each side, a vector of depths at a time.
     const auto blurred_lanes = [&](int x) {
@@ -280,7 +284,7 @@ void blur_frame(FrameBuffer& frame, const DepthBuffer& depth, const Pixel32* pic
     static_assert(kFrameWidth % kLanes == 0);
     int first = 0;
     while (first < kFrameWidth && !any_lane(blurred_lanes(first))) first += kLanes;
-    if (first == kFrameWidth) continue;
+    if (first == kFrameWidth) return;
     int last = kFrameWidth - kLanes;
     while (!any_lane(blurred_lanes(last))) last -= kLanes;
     last += kLanes - 1;
@@ -327,6 +331,19 @@ void blur_frame(FrameBuffer& frame, const DepthBuffer& depth, const Pixel32* pic
       frame[row + x] = (frame[row + x] & 0xFF000000u) | blur_narrow(b.out[x - base]);
     }
   }
+}
+
+// With `emptied` (the depth buffer itself), each row's entries are then made empty while they are
+// at hand.
+void blur_frame(FrameBuffer& frame, const DepthBuffer& depth, const Pixel32* picture,
+                std::int32_t near, DepthBuffer* emptied) {
+  BlurRow b;
+  if (emptied) reset_run(emptied->data(), kFrameWidth);
+  for (int row = kFrameWidth; row < kFramePixels - kFrameWidth; row += kFrameWidth) {
+    blur_row(b, frame, depth, picture, near, row);
+    if (emptied) reset_run(emptied->data() + row, kFrameWidth);
+  }
+  if (emptied) reset_run(emptied->data() + kFramePixels - kFrameWidth, kFrameWidth);
 }
 
 inline constexpr ComposeLanes kComposeLanes = {

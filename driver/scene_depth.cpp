@@ -32,8 +32,7 @@ void scene_depth_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.esso);
   scene3d_draw(demo.scenes.depth.get(), depth_move, t, demo.frame, demo.depth);
 
-  depth_blur(demo.frame, demo.depth, demo.pictures.esso, kDepthBlurNear);
-  depth_reset(demo.depth);
+  depth_blur_reset(demo.frame, demo.depth, demo.pictures.esso, kDepthBlurNear);
   strip_scroller(demo.frame, demo.pictures.scroll2, kScroll2Strip,
                  strip_offset(kScroll2Strip.speed, t));
 }

@@ -494,9 +494,18 @@ TEST_P(ComposePaths, BlurEqualsThePlainChainOnEveryStretchLengthAndPlace) {
         }
       }
     }
+    const auto before = std::make_unique<FrameBuffer>(*frame);
     depth_blur_reference(*expected, *depth, picture, kDepthBlurNear);
     depth_blur(*frame, *depth, picture, kDepthBlurNear);
     EXPECT_EQ(differing(), 0) << "trial " << trial;
+
+    // The same blur with the depths emptied in its pass.
+    *frame = *before;
+    DepthBuffer emptied = *depth;
+    depth_blur_reset(*frame, emptied, picture, kDepthBlurNear);
+    EXPECT_EQ(differing(), 0) << "trial " << trial << ", emptying the depths";
+    EXPECT_TRUE(
+        std::all_of(emptied.begin(), emptied.end(), [](auto z) { return z == kDepthEmpty; }));
   }
 }
 
