@@ -243,6 +243,7 @@ inline __m128 spot_factor4(const SpotLight& light, const __m256d n[3]) {
   __m128 f = _mm_and_ps(_mm_cmple_ps(a, hotspot), one);
   f = _mm_blendv_ps(f, zero, _mm_cmpge_ps(a, falloff));
   const __m128 between = _mm_and_ps(_mm_cmplt_ps(hotspot, a), _mm_cmplt_ps(a, falloff));
+  if (_mm_movemask_ps(between) == 0) return f;  // no lane on the ramp: spare the division
   const __m256d falloff_d = _mm256_set1_pd(light.falloff);
   const __m256d width = _mm256_set1_pd(static_cast<double>(light.falloff) - light.hotspot);
   const __m128 ramp =

@@ -342,10 +342,11 @@ struct RandomScene {
 
   // A bent grid whose faces share their corners as a loaded mesh's do, with a few faces between
   // random corners and a few with a repeated corner; placed so that it reaches across the
-  // frustum's planes and now and then behind the camera.
+  // frustum's planes and now and then behind the camera. Up to about 700 faces, so that an object
+  // spans several of the renderer's blocks of faces.
   MeshObject& add_object(const std::vector<Material*>& materials) {
     auto object = object_create();
-    const int columns = pick(2, 14), rows = pick(2, 10);
+    const int columns = pick(2, 30), rows = pick(2, 13);
     const float spacing = uniform(5.0f, 60.0f), bend = uniform(-0.02f, 0.02f);
     const float jitter = uniform(0.0f, spacing / 3);
     for (int r = 0; r < rows; ++r) {
