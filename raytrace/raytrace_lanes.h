@@ -128,6 +128,9 @@ void band_cast(const RayScene& scene, const RaySphereCones& cones, const double*
       z = z / length;
       V best = far;
       V hit = miss;
+      // A sphere the tile meets alone is the hit wherever its line is crossed, its root being
+      // sure to lie nearer than kRayFar: no root to work out.
+      const bool alone = std::has_single_bit(spheres) && (spheres & cones.sure_hits) != 0;
       for (std::uint32_t left = spheres; left != 0; left &= left - 1) {
         const auto s = static_cast<std::int32_t>(std::countr_zero(left));  // in slot order
         const RaySphere& sphere = scene.spheres[s];
@@ -137,6 +140,10 @@ void band_cast(const RayScene& scene, const RaySphereCones& cones, const double*
         const V crosses = Lanes::greater(disc, zero);
         // Where no lane crosses the sphere every candidate is kRayFar, which never beats best.
         if (!Lanes::any(crosses)) continue;
+        if (alone) {
+          hit = Lanes::select(crosses, Lanes::set(static_cast<double>(s)), hit);
+          continue;
+        }
         const V candidate = Lanes::select(crosses, -b - Lanes::root(disc), far);
         const V nearer = Lanes::less(candidate, best);  // strict: ties keep the earlier sphere
         best = Lanes::select(nearer, candidate, best);
