@@ -2,21 +2,24 @@
 // pick their instructions at run time.
 #pragma once
 
-// Whether the processor has AVX2; false on anything but x86-64.
-inline bool processor_has_avx2() {
+// Each answer is false on anything but x86-64. The feature's name must be a literal for the
+// compiler's query, hence one function a feature.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  return __builtin_cpu_supports("avx2");
+#define DIMSK_PROCESSOR_HAS(feature) __builtin_cpu_supports(feature)
 #else
-  return false;
+#define DIMSK_PROCESSOR_HAS(feature) false
 #endif
-}
 
-// Whether the processor has AVX-512 with its byte and word instructions (AVX-512BW); false on
-// anything but x86-64.
-inline bool processor_has_avx512bw() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  return __builtin_cpu_supports("avx512bw");
-#else
-  return false;
-#endif
+// Whether the processor has SSSE3 (byte shuffles within 16-byte registers).
+inline bool processor_has_ssse3() { return DIMSK_PROCESSOR_HAS("ssse3"); }
+
+// Whether the processor has AVX2.
+inline bool processor_has_avx2() { return DIMSK_PROCESSOR_HAS("avx2"); }
+
+// Whether the processor has AVX-512 with its byte and word instructions (AVX-512BW).
+inline bool processor_has_avx512bw() { return DIMSK_PROCESSOR_HAS("avx512bw"); }
+
+// Whether the processor has AVX-512BW and the byte permutes across a whole register (AVX-512VBMI).
+inline bool processor_has_avx512vbmi() {
+  return processor_has_avx512bw() && DIMSK_PROCESSOR_HAS("avx512vbmi");
 }

@@ -124,8 +124,7 @@ DIMSK_VECTOR_CLONES void blob_rows_plain(const BlobClip& clip, const std::uint8_
 #define DIMSK_BLOBS_X86 1
 
 bool processor_has_byte_permutes() {
-  static const bool has =
-      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  static const bool has = processor_has_avx512vbmi();
   return has;
 }
 
@@ -190,7 +189,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void blob_rows_permute(
 }
 
 bool processor_has_byte_shuffles() {
-  static const bool has = __builtin_cpu_supports("ssse3");
+  static const bool has = processor_has_ssse3();
   return has;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "core/processor.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define DIMSK_RGB_SHUFFLE 1
@@ -52,7 +54,7 @@ void frame_to_rgb(std::span<const Pixel32> pixels, std::span<std::uint8_t> rgb) 
   const std::size_t count = std::min(pixels.size(), rgb.size() / 3);
   std::size_t done = 0;
 #if DIMSK_RGB_SHUFFLE
-  static const bool has_shuffle = __builtin_cpu_supports("ssse3");
+  static const bool has_shuffle = processor_has_ssse3();
   if (has_shuffle) done = shuffle_to_rgb(pixels.data(), rgb.data(), count);
 #endif
   plain_to_rgb(pixels.data(), rgb.data(), done, count);
