@@ -123,11 +123,6 @@ DIMSK_VECTOR_CLONES void blob_rows_plain(const BlobClip& clip, const std::uint8_
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define DIMSK_BLOBS_X86 1
 
-bool processor_has_byte_permutes() {
-  static const bool has = processor_has_avx512vbmi();
-  return has;
-}
-
 // A picture row is 256 bytes, four 64-byte registers. One two-register byte permute looks 64
 // columns up in either half of the row by the column's low seven bits; its top bit picks the half.
 // The column indices are the same on every row, so they and their half masks are made once.
@@ -186,11 +181,6 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void blob_rows_permute(
       _mm512_mask_storeu_epi8(to, drawn, _mm512_adds_epu8(under, entries));
     }
   }
-}
-
-bool processor_has_byte_shuffles() {
-  static const bool has = processor_has_ssse3();
-  return has;
 }
 
 // The picture columns of a blob's row climb with the plane columns, so a few neighbouring plane
@@ -260,18 +250,8 @@ __attribute__((target("ssse3"))) void blob_rows_shuffle(const BlobClip& clip,
 
 bool blob_path_available(BlobPath path) {
   switch (path) {
-    case BlobPath::kShuffle:
-#ifdef DIMSK_BLOBS_X86
-      return processor_has_byte_shuffles();
-#else
-      return false;
-#endif
-    case BlobPath::kPermute:
-#ifdef DIMSK_BLOBS_X86
-      return processor_has_byte_permutes();
-#else
-      return false;
-#endif
+    case BlobPath::kShuffle: return processor_has_ssse3();
+    case BlobPath::kPermute: return processor_has_avx512vbmi();
     case BlobPath::kPlain:
       break;
   }
@@ -517,18 +497,8 @@ GlowPath glow_widest_path() {
 
 bool glow_path_available(GlowPath path) {
   switch (path) {
-    case GlowPath::kAvx512:
-#ifdef DIMSK_BLOBS_X86
-      return processor_has_byte_permutes();
-#else
-      return false;
-#endif
-    case GlowPath::kAvx2:
-#ifdef DIMSK_BLOBS_X86
-      return processor_has_avx2();
-#else
-      return false;
-#endif
+    case GlowPath::kAvx512: return processor_has_avx512vbmi();
+    case GlowPath::kAvx2: return processor_has_avx2();
     case GlowPath::kPlain:
       break;
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/processor.h"
+#include "core/target_region.h"
 #include "driver/compose_path.h"
 
 #if defined(__SSE2__)
@@ -116,12 +117,7 @@ inline Words keep_of(Chain sum) {
 #define DIMSK_COMPOSE_X86 1
 // Eight pixels to a 32-byte vector: everything from here to the matching pop is compiled for
 // AVX2, whatever the rest of the build targets, and runs only where the processor has it.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+DIMSK_TARGET_BEGIN("avx2")
 namespace {
 namespace lanes8 {
 constexpr int kLanes = 8;
@@ -155,23 +151,13 @@ inline Words keep_of(Chain sum) {
 #include "driver/compose_lanes.h"
 }  // namespace lanes8
 }  // namespace
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+DIMSK_TARGET_END
 
 // Sixteen pixels to a 64-byte vector for the passes, compiled for AVX-512 (its byte and word
 // instructions) and run only where the processor has it; the blur's chains keep four segments to
 // a 32-byte vector, where the wider registers would only spill.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512bw,avx512vl"))), \
-                             apply_to = function)
-#else
 // The loops the compiler vectorises by itself are to take whole 64-byte vectors too.
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512vl,prefer-vector-width=512")
-#endif
+DIMSK_TARGET_BEGIN_GCC_TUNED("avx512f,avx512bw,avx512vl", "prefer-vector-width=512")
 namespace {
 namespace lanes16 {
 constexpr int kLanes = 16;
@@ -194,11 +180,7 @@ using lanes8::transpose;
 #include "driver/compose_lanes.h"
 }  // namespace lanes16
 }  // namespace
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+DIMSK_TARGET_END
 
 #endif
 

@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "core/pixel.h"
+#include "core/target_region.h"
 #include "core/types.h"
 #include "video/fixed.h"
 
@@ -64,12 +65,7 @@ constexpr RasterFillers kFillers = fillers_with<Spans>();
 }  // namespace
 
 // Everything defined from here to the matching pop is compiled for AVX2.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+DIMSK_TARGET_BEGIN("avx2")
 
 namespace {
 namespace avx2 {
@@ -109,11 +105,7 @@ constexpr RasterFillers kFillers = fillers_with<Spans>();
 }  // namespace avx2
 }  // namespace
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+DIMSK_TARGET_END
 
 const RasterFillers* const kRasterFillersSse2 = &sse2::kFillers;
 const RasterFillers* const kRasterFillersAvx2 = &avx2::kFillers;
