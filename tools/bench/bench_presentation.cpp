@@ -11,6 +11,9 @@
 // after its first; first_worst_x the worst of the scenes' first frames, which carry their set-up.
 // wall_avg_x and wall_worst_x are the same in wall-clock time; fps is the frames a second that
 // compose and present alone would give; memcpy_us the copy it is all read against.
+// With DIMSK_FRAME_LOG=FILE in the environment, the last repetition's frames are written to FILE
+// after the run, one line each: frame number, scene, music seconds, processor microseconds and
+// the multiple of memcpy, which finds the frames behind the worst figures.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -20,6 +23,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -99,6 +103,7 @@ struct StdoutHidden {
 struct PlayStats {
   std::vector<double> frame_seconds;  // compose + present of each presented frame, processor time
   std::vector<int> frame_scenes;      // the scene of each
+  std::vector<float> frame_music;     // the music seconds each was composed for
   double wall_seconds = 0.0;          // all of them in wall-clock time
   double worst_wall_seconds = 0.0;
   std::array<double, kSceneCount + 1> scene_seconds{};
@@ -106,6 +111,22 @@ struct PlayStats {
   std::array<double, kSceneCount + 1> scene_worst{};  // of the frames after the scene's first
   double first_worst = 0.0;                           // of the scenes' first frames
 };
+
+// Every frame of the run, for a look at where the worst ones fall.
+void write_frame_log(const char* path, const PlayStats& stats, double copy) {
+  std::FILE* log = std::fopen(path, "w");
+  if (log == nullptr) {
+    std::perror(path);
+    return;
+  }
+  std::fprintf(log, "# frame scene music_s cpu_us x_memcpy\n");
+  for (std::size_t i = 0; i < stats.frame_seconds.size(); ++i) {
+    std::fprintf(log, "%zu %d %.3f %.1f %.2f\n", i, stats.frame_scenes[i],
+                 static_cast<double>(stats.frame_music[i]), stats.frame_seconds[i] * 1e6,
+                 stats.frame_seconds[i] / copy);
+  }
+  std::fclose(log);
+}
 
 void play_presentation(PlayStats& stats, MemcpyFloor& floor) {
   DemoRun run;
@@ -133,6 +154,7 @@ void play_presentation(PlayStats& stats, MemcpyFloor& floor) {
     stats.worst_wall_seconds = std::max(stats.worst_wall_seconds, wall);
     stats.frame_seconds.push_back(spent);
     stats.frame_scenes.push_back(demo.scene);
+    stats.frame_music.push_back(demo.clock.seconds);
     const auto scene = static_cast<std::size_t>(demo.scene);
     if (stats.scene_frames[scene] == 0) {
       stats.first_worst = std::max(stats.first_worst, spent);
@@ -174,6 +196,7 @@ void BM_presentation_60fps(benchmark::State& state) {
     return;
   }
   const double copy = median(floor.samples);
+  if (const char* path = std::getenv("DIMSK_FRAME_LOG")) write_frame_log(path, stats, copy);
   std::vector<double> sorted = stats.frame_seconds;
   std::sort(sorted.begin(), sorted.end());
   double total = 0.0;
