@@ -267,6 +267,22 @@ void blur_segments(BlurRow& b, const Pixel32* row_pixels, int base, int length) 
   }
 }
 
+// Words k of `words` for k below kLanes: the low half from lane k of `low`, the high from `high`.
+template <std::size_t... k>
+inline void store_words_of(std::uint64_t* words, Pixels low, Pixels high,
+                           std::index_sequence<k...>) {
+  constexpr int kHalf = kLanes / 2;
+  const Pixels first = __builtin_shufflevector(low, high, (k % 2 ? kLanes : 0) + k / 2 ...);
+  const Pixels second =
+      __builtin_shufflevector(low, high, (k % 2 ? kLanes : 0) + kHalf + k / 2 ...);
+  std::memcpy(words, &first, sizeof first);
+  std::memcpy(words + kHalf, &second, sizeof second);
+}
+
+inline void store_words(std::uint64_t* words, Pixels low, Pixels high) {
+  store_words_of(words, low, high, std::make_index_sequence<kLanes>{});
+}
+
 // The row starting at pixel `row`.
 void blur_row(BlurRow& b, FrameBuffer& frame, const DepthBuffer& depth, const Pixel32* picture,
               std::int32_t near, int row) {
@@ -304,8 +320,32 @@ void blur_row(BlurRow& b, FrameBuffer& frame, const DepthBuffer& depth, const Pi
       b.sum[x - base] = 0;
       b.pull[x - base] = blur_wide(frame[row + x]) << 8;
     }
-    // Everything but the left neighbour, for the whole stretch at once: a straight, vectorised
-    // pass, in 32-bit halves: blue and red, then green.
+    // Everything but the left neighbour, for the whole stretch at once, a vector of pixels at a
+    // time (and the stretch's tail one by one): blue and red in one 32-bit half of a word, green
+    // and keep in the other, the halves then interleaved into words.
+    const Depths nearest = Depths{} + near;
+    const Pixels even = spread(0x00FF00FFu), green = spread(0x0000FF00u);
+    const Pixels heaviest = spread(kMaxWeight);
+    for (; x + kLanes <= end; x += kLanes) {
+      const int i = row + x;
+      const Depths z = load_depths(&depth[i]);
+      const auto blurred = __builtin_bit_cast(Pixels, (z > nearest) & (z != empty));
+      // z - near, in unsigned lanes where it cannot overflow, counts only where z > near.
+      const Pixels beyond = __builtin_bit_cast(Pixels, z) - static_cast<std::uint32_t>(near);
+      const Pixels w = (beyond < heaviest ? beyond : heaviest) & blurred;
+      const Pixels right = load_pixels(&frame[i + 1]), above = load_pixels(&frame[i - kFrameWidth]);
+      const Pixels below = load_pixels(&frame[i + kFrameWidth]);
+      const Pixels keep = (256u - w) & blurred;
+      const Pixels blue_red = (right & even) + (above & even) + (below & even);
+      const Pixels green_keep =
+          ((right & green) + (above & green) + (below & green)) >> 8 | keep << 16;
+      store_words(&b.sum[x - base], blue_red, green_keep);
+      // Both read whatever the depth, so that the pass needs no masked loads. A channel times at
+      // most 256 stays within its lane.
+      const Pixels source = select_lanes(blurred, load_pixels(picture + i), load_pixels(&frame[i]));
+      const Pixels by = select_lanes(blurred, w, spread(256u));
+      store_words(&b.pull[x - base], (source & even) * by, (source >> 8 & 255u) * by);
+    }
     for (; x < end; ++x) {
       const int i = row + x;
       const std::int32_t z = depth[i];
@@ -317,10 +357,7 @@ void blur_row(BlurRow& b, FrameBuffer& frame, const DepthBuffer& depth, const Pi
       b.sum[x - base] = blur_word(
           (right & 0x00FF00FFu) + (above & 0x00FF00FFu) + (below & 0x00FF00FFu),
           ((right >> 8 & 0xFFu) + (above >> 8 & 0xFFu) + (below >> 8 & 0xFFu)) | keep << 16);
-      // Both read whatever the depth, so that the pass needs no masked loads. A channel times at
-      // most 256 stays within its lane.
-      const Pixel32 pulled = picture[i], own = frame[i];
-      const Pixel32 source = blurred ? pulled : own;
+      const Pixel32 source = blurred ? picture[i] : frame[i];
       const std::uint32_t by = blurred ? w : 256;
       b.pull[x - base] = blur_word((source & 0x00FF00FFu) * by, (source >> 8 & 0xFFu) * by);
     }
