@@ -14,10 +14,21 @@ struct ScreenPoint {
   float y = 0.0f;
 };
 
-// Polygon corners: k = P / z in single precision first, then x k + 320 and y k + 200.
+// Polygon corners: k = P / z in single precision first, then x k + 320 and y k + 200. For one
+// float or for a vector of them, one corner per lane.
+template <typename Floats>
+[[gnu::always_inline]] inline void project_corner_into(float projection, const Floats& x,
+                                                       const Floats& y, const Floats& z,
+                                                       Floats& screen_x, Floats& screen_y) {
+  const Floats k = projection / z;
+  screen_x = x * k + kProjectionCentreX;
+  screen_y = y * k + kProjectionCentreY;
+}
+
 inline ScreenPoint project_corner(float projection, const Vec4& p) {
-  const float k = projection / p.z;
-  return {p.x * k + kProjectionCentreX, p.y * k + kProjectionCentreY};
+  ScreenPoint s;
+  project_corner_into(projection, p.x, p.y, p.z, s.x, s.y);
+  return s;
 }
 
 // A point drawn on its own (a sprite, a line end): x P / z + 320 and y P / z + 200, the product

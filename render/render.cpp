@@ -3,6 +3,7 @@
 // fan of triangles, projection, culling, lighting and the filler; last the vertex sprites.
 #include "render/render.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -339,54 +340,62 @@ bool culled(const Material& material, const ScreenVertex s[3]) {
   return (s[2].y - s[0].y) * (s[1].x - s[0].x) - (s[1].y - s[0].y) * (s[2].x - s[0].x) < 0.0f;
 }
 
-// The five frustum planes side by side, one per lane of each vector (lanes 5 to 7 all zero), so
-// that a vertex's five distances are one vector expression with the plain distance's operations.
-using PlaneLanes = float __attribute__((vector_size(32)));
-using PlaneMask = std::int32_t __attribute__((vector_size(32)));
-struct FrustumLanes {
-  PlaneLanes a, b, c, d;
-};
-
-void frustum_lanes(const ViewFrustum& frustum, FrustumLanes& out) {
-  out.a = out.b = out.c = out.d = PlaneLanes{};
-  for (int k = 0; k < kFrustumPlaneCount; ++k) {
-    out.a[k] = frustum.planes[k].a;
-    out.b[k] = frustum.planes[k].b;
-    out.c[k] = frustum.planes[k].c;
-    out.d[k] = static_cast<float>(frustum.planes[k].d);
-  }
-}
+// Eight vertices side by side, one per lane of each vector.
+constexpr std::size_t kScreenLanes = 8;
+using ScreenLanes = float __attribute__((vector_size(sizeof(float) * kScreenLanes)));
+using ScreenMask = std::int32_t __attribute__((vector_size(sizeof(float) * kScreenLanes)));
 
 // The side of every frustum plane and the screen position of each vertex, once the camera-space
-// positions are final (after the effect points and the smoothing); the vertices still unlit.
+// positions are final (after the effect points and the smoothing); the vertices still unlit. Each
+// lane does what frustum_plane_distance and project do for its vertex, in their order.
 DIMSK_VECTOR_CLONES void prepare_screens(const RenderPass& pass, MeshObject& object,
                                          bool clipping) {
-  FrustumLanes planes;
-  frustum_lanes(pass.scene.frustum, planes);
-  const float projection = pass.projection;
   const std::size_t n = object.vertices.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Vec4& p = object.vertices[i].view_position;
-    VertexScreen& screen = object.screen[i];
-    unsigned outside = 0, behind = 0;
+  const FrustumPlane* const planes = pass.scene.frustum.planes.data();
+  const float projection = pass.projection;
+  const Vertex* const vertices = object.vertices.data();
+  VertexScreen* const screens = object.screen.data();
+  for (std::size_t i = 0; i < n; i += kScreenLanes) {
+    const std::size_t count = std::min(kScreenLanes, n - i);
+    ScreenLanes x, y, z;
+    for (std::size_t l = 0; l < kScreenLanes; ++l) {
+      const Vec4& p = vertices[i + (l < count ? l : count - 1)].view_position;
+      x[l] = p.x;
+      y[l] = p.y;
+      z[l] = p.z;
+    }
+    ScreenMask outside{}, behind{};
     if (clipping) {
-      // As frustum_plane_distance: a x + b y + c z - d, in that order.
-      const PlaneLanes d = planes.a * p.x + planes.b * p.y + planes.c * p.z - planes.d;
-      const PlaneMask inside = d >= 0.0f;
-      const PlaneMask negative = d < 0.0f;
       for (int k = 0; k < kFrustumPlaneCount; ++k) {
-        outside |= static_cast<unsigned>(inside[k] == 0) << k;
-        behind |= static_cast<unsigned>(negative[k] != 0) << k;
+        const FrustumPlane& plane = planes[k];
+        const ScreenLanes d = plane.a * x + plane.b * y + plane.c * z - static_cast<float>(plane.d);
+        const std::int32_t bit = 1 << k;
+        outside |= (d >= 0.0f) ? 0 : bit;
+        behind |= (d < 0.0f) ? bit : 0;
       }
     }
-    ScreenVertex s{};
-    screen.projected = project(projection, p, s);
-    screen.x = s.x;
-    screen.y = s.y;
-    screen.z = s.z;
-    screen.outside = static_cast<std::uint8_t>(outside);
-    screen.behind = static_cast<std::uint8_t>(behind);
-    screen.lit = 0;
+    // Depth 0 or behind the camera, or a screen position that is not finite: none.
+    const ScreenMask in_front = z > 0.0f;
+    ScreenLanes sx, sy;
+    project_corner_into(projection, x, y, z, sx, sy);
+    constexpr std::int32_t kMagnitude = 0x7fffffff, kInfinity = 0x7f800000;
+    const ScreenMask finite = ((__builtin_bit_cast(ScreenMask, sx) & kMagnitude) < kInfinity) &
+                              ((__builtin_bit_cast(ScreenMask, sy) & kMagnitude) < kInfinity);
+    const ScreenLanes zero{};
+    const ScreenLanes out_x = in_front ? sx : zero;
+    const ScreenLanes out_y = in_front ? sy : zero;
+    const ScreenLanes out_z = in_front ? z : zero;
+    const ScreenMask projected = in_front & finite;
+    for (std::size_t l = 0; l < count; ++l) {
+      VertexScreen& screen = screens[i + l];
+      screen.x = out_x[l];
+      screen.y = out_y[l];
+      screen.z = out_z[l];
+      screen.outside = static_cast<std::uint8_t>(outside[l]);
+      screen.behind = static_cast<std::uint8_t>(behind[l]);
+      screen.projected = static_cast<std::uint8_t>(projected[l] & 1);
+      screen.lit = 0;
+    }
   }
 }
 
