@@ -16,6 +16,10 @@ inline bool processor_has_ssse3() { return DIMSK_PROCESSOR_HAS("ssse3"); }
 // Whether the processor has AVX2.
 inline bool processor_has_avx2() { return DIMSK_PROCESSOR_HAS("avx2"); }
 
+// Whether the processor has the AVX-512 foundation (AVX-512F): 512-bit registers of doubles,
+// floats and 32- and 64-bit integers, and mask registers.
+inline bool processor_has_avx512f() { return DIMSK_PROCESSOR_HAS("avx512f"); }
+
 // Whether the processor has AVX-512 with its byte and word instructions (AVX-512BW).
 inline bool processor_has_avx512bw() { return DIMSK_PROCESSOR_HAS("avx512bw"); }
 

@@ -29,6 +29,8 @@ RayGridCast grid_cast_of(RayPath path) {
       return kRayGridCastSse2;
     case RayPath::kAvx2:
       return processor_has_avx2() ? kRayGridCastAvx2 : nullptr;
+    case RayPath::kAvx512:
+      return processor_has_avx512f() ? kRayGridCastAvx512 : nullptr;
     case RayPath::kPlain:
       break;
   }
@@ -200,7 +202,7 @@ bool raytrace_path_available(RayPath path) {
 
 RayPath raytrace_widest_path() {
   static const RayPath widest = [] {
-    for (const RayPath path : {RayPath::kAvx2, RayPath::kSse2}) {
+    for (const RayPath path : {RayPath::kAvx512, RayPath::kAvx2, RayPath::kSse2}) {
       if (raytrace_path_available(path)) return path;
     }
     return RayPath::kPlain;

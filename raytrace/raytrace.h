@@ -96,8 +96,8 @@ struct RayGround {
 void raytrace_render_over(RayScene& scene, FrameBuffer& frame, RayGround ground);
 
 // The ways of casting the rays, all giving the same frame bit for bit: one ray at a time, and on
-// x86-64 two rows of rays per SSE2 register or four per AVX2 register.
-enum class RayPath { kPlain, kSse2, kAvx2 };
+// x86-64 two rows of rays per SSE2 register, four per AVX2 register or eight per AVX-512 one.
+enum class RayPath { kPlain, kSse2, kAvx2, kAvx512 };
 
 // Whether this build and this processor have the path; kPlain is always there.
 bool raytrace_path_available(RayPath path);

@@ -1,6 +1,8 @@
 // The body of a vector caster, included once per register width by raytrace_x86.cpp (and by
 // raytrace_wasm.cpp) inside a namespace that defines Lanes: its register type V of kWidth doubles
-// and the few operations that need an instruction of their own. Each lane is one row of corner
+// and the few operations that need an instruction of their own. A comparison gives whatever the
+// instruction set keeps lane masks in (a register of all-ones lanes, or a mask register), which
+// only Lanes reads. Each lane is one row of corner
 // rays, so the repeated additions that build a row's directions run kWidth rows side by side
 // instead of one after another. Every lane does the plain path's arithmetic in the plain path's
 // order, with no fused multiply-add, so each sample comes out bit for bit the same.
@@ -63,9 +65,9 @@ void band_cast(const RayScene& scene, const RaySphereCones& cones, const double*
   using V = Lanes::V;
   constexpr int kWidth = Lanes::kWidth;
   // Column i of the band: the directions of its kWidth rows at i x kWidth.
-  alignas(32) double across_x[kRaySampleColumns * kWidth];
-  alignas(32) double across_y[kRaySampleColumns * kWidth];
-  alignas(32) double across_z[kRaySampleColumns * kWidth];
+  alignas(64) double across_x[kRaySampleColumns * kWidth];
+  alignas(64) double across_y[kRaySampleColumns * kWidth];
+  alignas(64) double across_z[kRaySampleColumns * kWidth];
   {
     V x = Lanes::load(start_x);
     V y = Lanes::load(start_y);
@@ -137,7 +139,7 @@ void band_cast(const RayScene& scene, const RaySphereCones& cones, const double*
         const V b = x * Lanes::set(sphere.twice_oc.x) + y * Lanes::set(sphere.twice_oc.y) +
                     z * Lanes::set(sphere.twice_oc.z);
         const V disc = b * b - Lanes::set(sphere.k);
-        const V crosses = Lanes::greater(disc, zero);
+        const auto crosses = Lanes::greater(disc, zero);
         // Where no lane crosses the sphere every candidate is kRayFar, which never beats best.
         if (!Lanes::any(crosses)) continue;
         if (alone) {
@@ -145,7 +147,7 @@ void band_cast(const RayScene& scene, const RaySphereCones& cones, const double*
           continue;
         }
         const V candidate = Lanes::select(crosses, -b - Lanes::root(disc), far);
-        const V nearer = Lanes::less(candidate, best);  // strict: ties keep the earlier sphere
+        const auto nearer = Lanes::less(candidate, best);  // strict: ties keep the earlier sphere
         best = Lanes::select(nearer, candidate, best);
         hit = Lanes::select(nearer, Lanes::set(static_cast<double>(s)), hit);
       }
@@ -163,7 +165,7 @@ void grid_cast(const RayScene& scene, const RaySphereCones& cones, RayVector top
                RayVector across, RayVector down, std::int8_t* slots) {
   constexpr int kWidth = Lanes::kWidth;
   static_assert(kRaySlotRows % kWidth == 0);
-  alignas(32) double start_x[kWidth], start_y[kWidth], start_z[kWidth];
+  alignas(64) double start_x[kWidth], start_y[kWidth], start_z[kWidth];
   const double spread = std::sqrt(down.x * down.x + down.y * down.y + down.z * down.z);
   RayVector row_start = top_left;
   for (int band = 0; band < kRaySampleRows; band += kWidth) {
@@ -182,7 +184,7 @@ void grid_cast(const RayScene& scene, const RaySphereCones& cones, RayVector top
 void row_cast(const RayScene& scene, const RaySphereCones& cones, RayVector start, RayVector step,
               RaySample* row) {
   constexpr int kWidth = Lanes::kWidth;
-  alignas(32) double start_x[kWidth], start_y[kWidth], start_z[kWidth];
+  alignas(64) double start_x[kWidth], start_y[kWidth], start_z[kWidth];
   for (int lane = 0; lane < kWidth; ++lane) {
     start_x[lane] = start.x;
     start_y[lane] = start.y;

@@ -15,17 +15,17 @@ inline RaySample ray_sample_of(const RayScene& scene, std::int32_t hit) {
   return {scene.spheres[hit].colour, scene.spheres[hit].id};
 }
 
-inline constexpr int kRayConeSlots = (kRaySpheres + 3) / 4 * 4;
+inline constexpr int kRayConeSlots = (kRaySpheres + 7) / 8 * 8;
 
 // Each sphere seen from the eye as a cone around the line through its centre, for skipping the
 // spheres that no ray of a fan of neighbouring rays can cross. Made once per frame, after
 // raytrace_prepare.
 struct RaySphereCones {
   std::int32_t count = 0;
-  // Padded to whole registers of four; the slots past the spheres stay 0.
-  alignas(32) double axis_x[kRayConeSlots] = {}, axis_y[kRayConeSlots] = {},
+  // Padded to whole registers of eight; the slots past the spheres stay 0.
+  alignas(64) double axis_x[kRayConeSlots] = {}, axis_y[kRayConeSlots] = {},
       axis_z[kRayConeSlots] = {};  // unit, from the centre toward the eye
-  alignas(32) double cos_half[kRayConeSlots] = {},
+  alignas(64) double cos_half[kRayConeSlots] = {},
       sin_half[kRayConeSlots] = {};  // of the cone's half-angle
   std::uint32_t always = 0;  // bit s: sphere s is tried by every ray (the eye inside or close)
   // Bit s: a ray that crosses sphere s's line is sure to be given it where no other sphere is
@@ -83,7 +83,7 @@ using RayRowCast = void (*)(const RayScene& scene, const RaySphereCones& cones, 
 // The slot of the nearest sphere of every corner ray of a frame, row j's sample i at
 // j x kRaySlotStride + i; the rows and columns past the grid's are room for the vector paths,
 // which cast whole registers of rows.
-inline constexpr int kRaySlotRows = 104;     // 101 rounded up to a multiple of 4
+inline constexpr int kRaySlotRows = 104;     // 101 rounded up to a multiple of 8
 inline constexpr int kRaySlotStride = 168;   // 161 rounded up to a multiple of 8
 static_assert(kRaySlotRows >= kRaySampleRows && kRaySlotStride >= kRaySampleColumns);
 
@@ -94,10 +94,12 @@ using RayGridCast = void (*)(const RayScene& scene, const RaySphereCones& cones,
                              RayVector top_left, RayVector across, RayVector down,
                              std::int8_t* slots);
 
-// The vector paths: on x86-64 SSE2 runs on every such processor, AVX2 where
-// __builtin_cpu_supports says so; a WebAssembly build with SIMD takes the two-lane slot with its
-// own 128-bit caster. Null elsewhere.
+// The vector paths: on x86-64 SSE2 runs on every such processor, AVX2 and AVX-512 where
+// core/processor.h says so; a WebAssembly build with SIMD takes the two-lane slot with its own
+// 128-bit caster. Null elsewhere.
 extern const RayRowCast kRayRowCastSse2;
 extern const RayRowCast kRayRowCastAvx2;
+extern const RayRowCast kRayRowCastAvx512;
 extern const RayGridCast kRayGridCastSse2;
 extern const RayGridCast kRayGridCastAvx2;
+extern const RayGridCast kRayGridCastAvx512;

@@ -46,7 +46,9 @@ struct Lanes {
 
 const RayRowCast kRayRowCastSse2 = simd128::row_cast;
 const RayRowCast kRayRowCastAvx2 = nullptr;
+const RayRowCast kRayRowCastAvx512 = nullptr;
 const RayGridCast kRayGridCastSse2 = simd128::grid_cast;
 const RayGridCast kRayGridCastAvx2 = nullptr;
+const RayGridCast kRayGridCastAvx512 = nullptr;
 
 #endif

@@ -1,6 +1,7 @@
 // The vector casters of x86-64: two rows of rays per SSE2 register, which every such processor
-// has, and four per AVX2 register, compiled for AVX2 here whatever the rest of the build targets
-// and run only where the processor has it. Elsewhere there are none, and the plain path casts.
+// has, four per AVX2 register and eight per AVX-512 register, each compiled for its instructions
+// here whatever the rest of the build targets and run only where the processor has them.
+// Elsewhere there are none, and the plain path casts.
 #include "raytrace/raytrace_rows.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -11,6 +12,7 @@
 #include <bit>
 #include <cmath>
 
+#include "core/target_region.h"
 #include "core/vector_clones.h"
 
 namespace {
@@ -74,16 +76,54 @@ struct Lanes {
 
 DIMSK_AVX2_END
 
+// Everything defined from here to the end of the region is compiled for AVX-512F. Its
+// comparisons give mask registers, which select and test lanes directly.
+DIMSK_TARGET_BEGIN("avx512f")
+
+namespace {
+namespace avx512 {
+
+struct Lanes {
+  using V = __m512d;
+  static constexpr int kWidth = 8;
+  static V set(double v) { return _mm512_set1_pd(v); }
+  static V load(const double* p) { return _mm512_load_pd(p); }
+  static void store(double* p, V v) { _mm512_store_pd(p, v); }
+  // The zero-masked forms with every lane kept: the plain ones start from an undefined register,
+  // which GCC 12 takes for an uninitialised read.
+  static V root(V v) { return _mm512_maskz_sqrt_pd(0xFF, v); }
+  static __mmask8 greater(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
+  static __mmask8 less(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
+  static bool any(__mmask8 mask) { return mask != 0; }
+  static int bits(__mmask8 mask) { return mask; }
+  static V magnitude(V v) { return _mm512_abs_pd(v); }
+  static V select(__mmask8 mask, V a, V b) { return _mm512_mask_blend_pd(mask, b, a); }
+  static void store_slots(V slots, std::int32_t* out) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_maskz_cvttpd_epi32(0xFF, slots));
+  }
+};
+
+#include "raytrace/raytrace_lanes.h"
+
+}  // namespace avx512
+}  // namespace
+
+DIMSK_TARGET_END
+
 const RayRowCast kRayRowCastSse2 = sse2::row_cast;
 const RayRowCast kRayRowCastAvx2 = avx2::row_cast;
+const RayRowCast kRayRowCastAvx512 = avx512::row_cast;
 const RayGridCast kRayGridCastSse2 = sse2::grid_cast;
 const RayGridCast kRayGridCastAvx2 = avx2::grid_cast;
+const RayGridCast kRayGridCastAvx512 = avx512::grid_cast;
 
 #elif !defined(__wasm_simd128__)  // the browser build's two-lane caster: raytrace_wasm.cpp
 
 const RayRowCast kRayRowCastSse2 = nullptr;
 const RayRowCast kRayRowCastAvx2 = nullptr;
+const RayRowCast kRayRowCastAvx512 = nullptr;
 const RayGridCast kRayGridCastSse2 = nullptr;
 const RayGridCast kRayGridCastAvx2 = nullptr;
+const RayGridCast kRayGridCastAvx512 = nullptr;
 
 #endif

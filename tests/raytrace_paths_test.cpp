@@ -30,6 +30,8 @@ std::vector<VectorPath> available_vector_paths() {
     paths.push_back({RayPath::kSse2, kRayRowCastSse2, "SSE2", kRayGridCastSse2});
   if (raytrace_path_available(RayPath::kAvx2))
     paths.push_back({RayPath::kAvx2, kRayRowCastAvx2, "AVX2", kRayGridCastAvx2});
+  if (raytrace_path_available(RayPath::kAvx512))
+    paths.push_back({RayPath::kAvx512, kRayRowCastAvx512, "AVX-512", kRayGridCastAvx512});
   return paths;
 }
 
@@ -283,7 +285,8 @@ TEST(RaytracePaths, FramesOverAGroundMatchTheGroundThenThePlainRender) {
     RayScene scene = random.scene(random.unit_vector());
     for (int i = 0; i < kFramePixels; ++i) (*expected)[i] = CountedGround::at(i);
     raytrace_render_path(scene, *expected, RayPath::kPlain);
-    for (const RayPath path : {RayPath::kPlain, RayPath::kSse2, RayPath::kAvx2}) {
+    for (const RayPath path :
+         {RayPath::kPlain, RayPath::kSse2, RayPath::kAvx2, RayPath::kAvx512}) {
       if (!raytrace_path_available(path)) continue;
       CountedGround ground;
       frame->fill(0x0BADF00Du);
@@ -311,6 +314,7 @@ TEST(RaytracePaths, RenderTakesTheWidestAvailablePath) {
   RayPath expected = RayPath::kPlain;
   if (raytrace_path_available(RayPath::kSse2)) expected = RayPath::kSse2;
   if (raytrace_path_available(RayPath::kAvx2)) expected = RayPath::kAvx2;
+  if (raytrace_path_available(RayPath::kAvx512)) expected = RayPath::kAvx512;
   EXPECT_EQ(widest, expected);
 }
 

@@ -66,7 +66,7 @@ void BM_raytrace_render_scene_a(benchmark::State& state) {
 BENCHMARK(BM_raytrace_render_scene_a)->Arg(4)->Arg(20);
 
 // The same along each way of casting: 0 one ray at a time, 1 two per SSE2 register, 2 four per
-// AVX2 register. Arguments: seconds into the music, the path.
+// AVX2 register, 3 eight per AVX-512 register. Arguments: seconds into the music, the path.
 void BM_raytrace_render_path(benchmark::State& state) {
   const auto path = static_cast<RayPath>(state.range(1));
   if (!raytrace_path_available(path)) {
@@ -84,7 +84,7 @@ void BM_raytrace_render_path(benchmark::State& state) {
 BENCHMARK(BM_raytrace_render_path)
     ->ArgsProduct({{4, 20},
                    {static_cast<int>(RayPath::kPlain), static_cast<int>(RayPath::kSse2),
-                    static_cast<int>(RayPath::kAvx2)}});
+                    static_cast<int>(RayPath::kAvx2), static_cast<int>(RayPath::kAvx512)}});
 
 void BM_intro_dissolve(benchmark::State& state) {
   auto demo = bench_demo();
