@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/processor.h"
+#include "core/vector_clones.h"
 #include "raytrace/raytrace_rows.h"
 
 namespace {
@@ -263,10 +264,29 @@ void draw_ground(const RayGround& ground, FrameBuffer& frame, int block_row, int
   }
 }
 
+// The end of the run of blocks from `first` on that hold filled[first], at most `end`; filled
+// has room for a whole word past `end`, which holds no sphere. Eight blocks a word: the first byte
+// that differs from the run's is the first nonzero byte of their difference in memory order.
+int run_end(const std::int8_t* filled, int first, int end) {
+  constexpr std::uint64_t kEveryByte = 0x0101010101010101u;
+  const std::uint64_t run = static_cast<std::uint8_t>(filled[first]) * kEveryByte;
+  for (int i = first + 1; i < end; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, filled + i, sizeof word);
+    if (const std::uint64_t differs = word ^ run; differs != 0) {
+      const int bits = std::endian::native == std::endian::little ? std::countr_zero(differs)
+                                                                   : std::countl_zero(differs);
+      return std::min(end, i + bits / 8);
+    }
+  }
+  return end;
+}
+
 // The blocks of a whole grid of slots: a block takes its sphere's colour where its four corners
 // hold the same slot and that is a sphere; a run of such blocks of one sphere is filled row by row
-// at once, and so is the ground under each run of the others.
-void fill_blocks(const RayScene& scene, const std::int8_t* slots, FrameBuffer& frame,
+// at once, and so is the ground under each run of the others. Cloned for AVX2 for the fills' wider
+// stores.
+DIMSK_VECTOR_CLONES void fill_blocks(const RayScene& scene, const std::int8_t* slots, FrameBuffer& frame,
                  const RayGround& ground) {
   constexpr int kBlocks = kRaySampleColumns - 1;
   constexpr int kMissRun = 8;  // kRayMiss is all ones, so eight of them are a word of all ones
@@ -297,8 +317,7 @@ void fill_blocks(const RayScene& scene, const std::int8_t* slots, FrameBuffer& f
         continue;
       }
       draw_ground(ground, frame, j, uncovered, i);
-      int end = i + 1;
-      while (end < kBlocks && filled[end] == s) ++end;
+      const int end = run_end(filled, i, kBlocks);
       const Pixel32 colour = scene.spheres[s].colour;
       for (int row = 0; row < kRayBlock; ++row) {
         Pixel32* run = block_row + row * kFrameWidth;
