@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/fatal.h"
 #include "core/truncate.h"
@@ -89,50 +90,90 @@ ObjectTransforms object_transforms(const MeshObject& object, const Camera& camer
   return t;
 }
 
+// Four consecutive records' points, one per lane; past `count` the lanes repeat the last point, so
+// that they compute something harmless. Built from the four points directly: lanes stored one by
+// one and read back as a vector would wait for the stores.
+template <typename Record>
+[[gnu::always_inline]] inline FourPoints gather_four(const Record* records, Vec4 Record::*field,
+                                                     std::size_t count) {
+  const Vec4& a = records[0].*field;
+  const Vec4& b = records[count > 1 ? 1 : 0].*field;
+  const Vec4& c = records[count > 2 ? 2 : count - 1].*field;
+  const Vec4& d = records[count > 3 ? 3 : count - 1].*field;
+  return {PointLanes{a.x, b.x, c.x, d.x}, PointLanes{a.y, b.y, c.y, d.y},
+          PointLanes{a.z, b.z, c.z, d.z}};
+}
+
+template <typename Record>
+[[gnu::always_inline]] inline void scatter_four(Record* records, Vec4 Record::*field,
+                                                std::size_t count, const FourPoints& p) {
+  if (count == 4) {
+    for (std::size_t l = 0; l < 4; ++l) records[l].*field = {p.x[l], p.y[l], p.z[l], 0.0f};
+    return;
+  }
+  for (std::size_t l = 0; l < count; ++l) records[l].*field = {p.x[l], p.y[l], p.z[l], 0.0f};
+}
+
 // Every vertex position into camera space: rotation and scale about the pivot, then translation,
-// then the view, each step rounding to single precision. Taken step by step over the whole list,
-// so that the vertices' four dependent transforms run side by side instead of one after another;
-// the screen records hold the positions between the steps and are rewritten afterwards.
+// then the view, each step rounding to single precision. Four vertices to a vector, all four steps
+// in registers, two such blocks at a time.
 DIMSK_VECTOR_CLONES void move_to_camera_space(MeshObject& object, const ObjectTransforms& t,
                                               const TransformMatrix& view, const Vec4& pivot) {
+  // Local: stores through the vertex list cannot change them, so they stay put.
+  TransformSpread rotation, scale, translation, camera;
+  transform_spread(t.rotation, rotation);
+  transform_spread(t.scale, scale);
+  transform_spread(t.translation, translation);
+  transform_spread(view, camera);
+  const PointLanes pivot_x = PointLanes{} + pivot.x, pivot_y = PointLanes{} + pivot.y,
+                   pivot_z = PointLanes{} + pivot.z;
   const std::size_t n = object.vertices.size();
-  if (object.screen.size() != n) object.screen.resize(n);
-  VertexScreen* const between = object.screen.data();
   Vertex* const vertices = object.vertices.data();
-  // Local: stores through the lists cannot change them, so they stay in registers.
-  TransformColumns rotation, scale, translation, camera;
-  transform_columns(t.rotation, rotation);
-  transform_columns(t.scale, scale);
-  transform_columns(t.translation, translation);
-  transform_columns(view, camera);
-  const auto load = [between](std::size_t i) {
-    return Vec4{between[i].x, between[i].y, between[i].z, 0.0f};
-  };
-  const auto keep = [between](std::size_t i, const Vec4& q) {
-    between[i].x = q.x;
-    between[i].y = q.y;
-    between[i].z = q.z;
-  };
-  for (std::size_t i = 0; i < n; ++i) {
-    keep(i, transform_point_columns(rotation, vector_sub(vertices[i].position, pivot)));
+  // One block's steps wait for each other; the other block's fill the gaps.
+  for (std::size_t i = 0; i < n; i += 8) {
+    const std::size_t count = std::min<std::size_t>(8, n - i);
+    const std::size_t first = std::min<std::size_t>(4, count);
+    const std::size_t second = count - first;
+    FourPoints p[2] = {gather_four(vertices + i, &Vertex::position, first),
+                       gather_four(vertices + i + (second != 0 ? 4 : 0), &Vertex::position,
+                                   second != 0 ? second : first)};
+    for (FourPoints& q : p) {
+      q.x -= pivot_x;
+      q.y -= pivot_y;
+      q.z -= pivot_z;
+    }
+    for (FourPoints& q : p) transform_four_points(rotation, q);
+    for (FourPoints& q : p) transform_four_points(scale, q);
+    for (FourPoints& q : p) {
+      q.x += pivot_x;
+      q.y += pivot_y;
+      q.z += pivot_z;
+    }
+    for (FourPoints& q : p) transform_four_points(translation, q);
+    for (FourPoints& q : p) transform_four_points(camera, q);
+    scatter_four(vertices + i, &Vertex::view_position, first, p[0]);
+    if (second != 0) scatter_four(vertices + i + 4, &Vertex::view_position, second, p[1]);
   }
-  for (std::size_t i = 0; i < n; ++i) keep(i, transform_point_columns(scale, load(i)));
-  for (std::size_t i = 0; i < n; ++i) {
-    keep(i, transform_point_columns(translation, vector_add(load(i), pivot)));
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    vertices[i].view_position = transform_point_columns(camera, load(i));
+}
+
+template <typename Record>
+[[gnu::always_inline]] inline void move_normal_list(std::vector<Record>& records,
+                                                    const TransformSpread& normal) {
+  const std::size_t n = records.size();
+  for (std::size_t i = 0; i < n; i += 4) {
+    const std::size_t count = std::min<std::size_t>(4, n - i);
+    FourPoints p = gather_four(records.data() + i, &Record::normal, count);
+    transform_four_points(normal, p);
+    scatter_four(records.data() + i, &Record::view_normal, count, p);
   }
 }
 
 // Every vertex normal and face normal into camera space; only the drawing reads them.
 DIMSK_VECTOR_CLONES void move_normals(MeshObject& object, const TransformMatrix& normal) {
-  TransformColumns columns;
-  transform_columns(normal, columns);
-  for (Vertex& vertex : object.vertices) {
-    vertex.view_normal = transform_point_columns(columns, vertex.normal);
-  }
-  for (Face& face : object.faces) face.view_normal = transform_point_columns(columns, face.normal);
+  TransformSpread spread;
+  transform_spread(normal, spread);
+  move_normal_list(object.vertices, spread);
+  move_normal_list(object.faces, spread);
 }
 
 // Every effect point but the one whose index is the object's moves the vertex, each starting
@@ -351,6 +392,7 @@ using ScreenMask = std::int32_t __attribute__((vector_size(sizeof(float) * kScre
 DIMSK_VECTOR_CLONES void prepare_screens(const RenderPass& pass, MeshObject& object,
                                          bool clipping) {
   const std::size_t n = object.vertices.size();
+  if (object.screen.size() != n) object.screen.resize(n);
   const FrustumPlane* const planes = pass.scene.frustum.planes.data();
   const float projection = pass.projection;
   const Vertex* const vertices = object.vertices.data();

@@ -95,8 +95,7 @@ struct Face {
 
 // Renderer work for one vertex, rewritten every frame once the camera-space positions are final:
 // where the vertex lands on the screen and on which side of each frustum plane it lies, so that
-// the faces sharing it need not work either out again. Before that, x, y and z hold the position
-// between the steps of the transform into camera space.
+// the faces sharing it need not work either out again.
 struct VertexScreen {
   float x = 0.0f;  // screen position and depth; meaningful only when `projected` is set
   float y = 0.0f;

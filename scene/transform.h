@@ -34,39 +34,56 @@ inline Vec4 transform_point(const TransformMatrix& transform, const Vec4& point)
   return {column(0, transform.p0), column(1, transform.p1), column(2, transform.p2), 0.0f};
 }
 
-// The same transform laid out for many points: lane c of each row holds what column c's formula
-// reads, lane 3 nothing, so one point's three columns are worked side by side, each lane doing the
-// operations of transform_point in its order (GCC's and Clang's vector types: wide registers where
-// the target has them, pairs or single lanes elsewhere).
+// The same transform for four points at once, one point per lane: each element of the matrix
+// spread over the lanes, each lane doing the operations of transform_point in its order (GCC's and
+// Clang's vector types: wide registers where the target has them, pairs or single lanes elsewhere).
 using TransformLanes = double __attribute__((vector_size(32)));
-struct TransformColumns {
-  TransformLanes plus_y;   // m[0][c], to which y is added
-  TransformLanes plus_x;   // m[1][c], to which x is added
-  TransformLanes times_z;  // m[2][c]
-  TransformLanes pair;     // the prepared pair product of column c
-  TransformLanes shift;    // m[c][3]
+using PointLanes = float __attribute__((vector_size(16)));
+
+// One coordinate of four points per vector.
+struct FourPoints {
+  PointLanes x, y, z;
+};
+
+// Column c's formula reads plus_y[c], plus_x[c], times_z[c], pair[c] and shift[c].
+struct TransformSpread {
+  TransformLanes plus_y[3];   // m[0][c], to which y is added
+  TransformLanes plus_x[3];   // m[1][c], to which x is added
+  TransformLanes times_z[3];  // m[2][c]
+  TransformLanes pair[3];     // the prepared pair product of column c
+  TransformLanes shift[3];    // m[c][3]
 };
 
 // Filled in place: a vector type passed by value would depend on the target's calling convention.
-inline void transform_columns(const TransformMatrix& transform, TransformColumns& out) {
+inline void transform_spread(const TransformMatrix& transform, TransformSpread& out) {
   const auto& m = transform.matrix.m;
-  out.plus_y = TransformLanes{m[0][0], m[0][1], m[0][2], 0.0};
-  out.plus_x = TransformLanes{m[1][0], m[1][1], m[1][2], 0.0};
-  out.times_z = TransformLanes{m[2][0], m[2][1], m[2][2], 0.0};
-  out.pair = TransformLanes{transform.p0, transform.p1, transform.p2, 0.0};
-  out.shift = TransformLanes{m[0][3], m[1][3], m[2][3], 0.0};
+  const float pairs[3] = {transform.p0, transform.p1, transform.p2};
+  for (int c = 0; c < 3; ++c) {
+    out.plus_y[c] = TransformLanes{} + m[0][c];
+    out.plus_x[c] = TransformLanes{} + m[1][c];
+    out.times_z[c] = TransformLanes{} + m[2][c];
+    out.pair[c] = TransformLanes{} + pairs[c];
+    out.shift[c] = TransformLanes{} + m[c][3];
+  }
 }
 
-// transform_point(transform, point), bit for bit, for the columns of `transform`.
-inline Vec4 transform_point_columns(const TransformColumns& t, const Vec4& point) {
-  using Floats = float __attribute__((vector_size(16)));
-  const double x = point.x;
-  const double y = point.y;
-  const double z = point.z;
-  const double xy = point.x * point.y;  // rounded to single first, as in transform_point
-  const TransformLanes sum = (t.plus_y + y) * (t.plus_x + x) + t.times_z * z - t.pair - xy + t.shift;
-  const Floats r = __builtin_convertvector(sum, Floats);
-  return {r[0], r[1], r[2], 0.0f};
+// transform_point of each of the four points, bit for bit, in place.
+[[gnu::always_inline]] inline void transform_four_points(const TransformSpread& t, FourPoints& p) {
+  // Widened lane by lane: GCC takes this for the one instruction it is, where it splits
+  // __builtin_convertvector's widening into halves.
+  const PointLanes product = p.x * p.y;  // rounded to single first, as in transform_point
+  const TransformLanes x{p.x[0], p.x[1], p.x[2], p.x[3]};
+  const TransformLanes y{p.y[0], p.y[1], p.y[2], p.y[3]};
+  const TransformLanes z{p.z[0], p.z[1], p.z[2], p.z[3]};
+  const TransformLanes xy{product[0], product[1], product[2], product[3]};
+  const auto column = [&](int c) {
+    const TransformLanes sum =
+        (t.plus_y[c] + y) * (t.plus_x[c] + x) + t.times_z[c] * z - t.pair[c] - xy + t.shift[c];
+    return __builtin_convertvector(sum, PointLanes);
+  };
+  p.x = column(0);
+  p.y = column(1);
+  p.z = column(2);
 }
 
 // A B: element (i, j) is the sum over k of a_ik b_kj. Applying A B to a point (3 x 3 blocks)

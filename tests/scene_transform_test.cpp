@@ -70,14 +70,14 @@ TEST(Transform, PointTransformReadsTheBlockTransposed) {
 // The lane form against the point form, bit for bit, over magnitudes from tiny to huge and
 // exact zeros; half the cases put far points under small elements, where the pair products cancel
 // most of the sum and an operation out of order would round apart.
-TEST(Transform, ColumnsGiveThePointTransformBitForBit) {
+TEST(Transform, FourPointsGiveThePointTransformBitForBit) {
   std::mt19937 random(11);
   const auto value = [&](int lowest, int highest) {
     if (random() % 8 == 0) return 0.0f;
     const int exponent = lowest + static_cast<int>(random() % unsigned(highest - lowest + 1));
     return std::uniform_real_distribution<float>(-1.0f, 1.0f)(random) * std::ldexp(1.0f, exponent);
   };
-  for (int n = 0; n < 40000; ++n) {
+  for (int n = 0; n < 100000; ++n) {
     const bool cancelling = n % 2 == 1;
     Matrix4 m;
     matrix_identity(m);
@@ -85,16 +85,28 @@ TEST(Transform, ColumnsGiveThePointTransformBitForBit) {
       for (int c = 0; c < 4; ++c) m.m[r][c] = cancelling ? value(-10, 0) : value(-20, 20);
     }
     const TransformMatrix t = prepared(m);
-    TransformColumns columns;
-    transform_columns(t, columns);
+    TransformSpread spread;
+    transform_spread(t, spread);
     const auto coordinate = [&] { return cancelling ? value(18, 22) : value(-20, 27); };
-    const Vec4 p = {coordinate(), coordinate(), coordinate(), value(0, 0)};
-    const Vec4 want = transform_point(t, p);
-    const Vec4 got = transform_point_columns(columns, p);
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(got.x), std::bit_cast<std::uint32_t>(want.x)) << n;
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(got.y), std::bit_cast<std::uint32_t>(want.y)) << n;
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(got.z), std::bit_cast<std::uint32_t>(want.z)) << n;
-    ASSERT_EQ(std::bit_cast<std::uint32_t>(got.w), 0u) << n;
+    // A different point in every lane, so that a lane reading its neighbour shows.
+    Vec4 points[4];
+    FourPoints lanes;
+    for (int l = 0; l < 4; ++l) {
+      points[l] = {coordinate(), coordinate(), coordinate(), value(0, 0)};
+      lanes.x[l] = points[l].x;
+      lanes.y[l] = points[l].y;
+      lanes.z[l] = points[l].z;
+    }
+    transform_four_points(spread, lanes);
+    for (int l = 0; l < 4; ++l) {
+      const Vec4 want = transform_point(t, points[l]);
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(lanes.x[l]), std::bit_cast<std::uint32_t>(want.x))
+          << n << " lane " << l;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(lanes.y[l]), std::bit_cast<std::uint32_t>(want.y))
+          << n << " lane " << l;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(lanes.z[l]), std::bit_cast<std::uint32_t>(want.z))
+          << n << " lane " << l;
+    }
   }
 }
 
