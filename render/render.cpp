@@ -376,9 +376,11 @@ const Material* drawn_material(RenderPass& pass, const Face& face) {
 }
 
 // A single-sided material skips a triangle of negative screen area; zero area is drawn.
-bool culled(const Material& material, const ScreenVertex s[3]) {
+// The corners are anything with a screen x and y: a fan triangle's or the cached vertex screens.
+template <typename Corner>
+bool culled(const Material& material, const Corner& s0, const Corner& s1, const Corner& s2) {
   if (material.two_sided) return false;
-  return (s[2].y - s[0].y) * (s[1].x - s[0].x) - (s[1].y - s[0].y) * (s[2].x - s[0].x) < 0.0f;
+  return (s2.y - s0.y) * (s1.x - s0.x) - (s1.y - s0.y) * (s2.x - s0.x) < 0.0f;
 }
 
 // Eight vertices side by side, one per lane of each vector.
@@ -474,7 +476,7 @@ void draw_crossing_face(RenderPass& pass, MeshObject& object, Face& face,
         !project(pass.projection, p[2]->position, s[2])) {
       continue;
     }
-    if (culled(*material, s)) continue;
+    if (culled(*material, s[0], s[1], s[2])) continue;
     draw_triangle(pass, drawing, p, &Vertex::normal, s);
   }
 }
@@ -487,10 +489,12 @@ enum FaceRoute : std::uint32_t {
 constexpr std::uint32_t kRouteBits = 1;
 constexpr std::uint32_t kRouteMask = (1u << kRouteBits) - 1;
 
-std::array<const VertexScreen*, 3> corner_screens(const MeshObject& object, const Face& face) {
-  return {&object.screen[static_cast<std::size_t>(face.index[0])],
-          &object.screen[static_cast<std::size_t>(face.index[1])],
-          &object.screen[static_cast<std::size_t>(face.index[2])]};
+// The screens are the object's list, taken out once by the loops: the byte stores of the lit flags
+// may alias anything, so the list's data pointer would be read again after each of them.
+std::array<const VertexScreen*, 3> corner_screens(const VertexScreen* screens, const Face& face) {
+  return {&screens[static_cast<std::size_t>(face.index[0])],
+          &screens[static_cast<std::size_t>(face.index[1])],
+          &screens[static_cast<std::size_t>(face.index[2])]};
 }
 
 void whole_face_screen(const std::array<const VertexScreen*, 3>& corners, ScreenVertex s[3]) {
@@ -510,23 +514,32 @@ void plan_faces(RenderPass& pass, MeshObject& object, bool clipping) {
   work.lights_lit.clear();
   work.vertices_lit.clear();
   const std::size_t vertex_count = object.vertices.size();
-  for (std::size_t i = 0; i < object.faces.size(); ++i) {
-    Face& face = object.faces[i];
+  const Material* last_material = nullptr;
+  const Material* last_drawn = nullptr;
+  VertexScreen* const screens = object.screen.data();
+  Face* const faces = object.faces.data();
+  const std::size_t face_count = object.faces.size();
+  for (std::size_t i = 0; i < face_count; ++i) {
+    Face& face = faces[i];
     if (!corners_valid(face, vertex_count)) continue;
     const auto entry = [i](FaceRoute route) {
       return static_cast<std::uint32_t>(i) << kRouteBits | route;
     };
-    const std::array<const VertexScreen*, 3> corners = corner_screens(object, face);
+    const std::array<const VertexScreen*, 3> corners = corner_screens(screens, face);
     if (clipping && (corners[0]->outside | corners[1]->outside | corners[2]->outside) != 0) {
       work.order.push_back(entry(kRouteCrossing));
       continue;
     }
-    const Material* material = drawn_material(pass, face);
+    // Faces of one material follow each other: its verdict is kept while it lasts.
+    if (face.material != last_material || face.material == nullptr) {
+      last_material = face.material;
+      last_drawn = drawn_material(pass, face);
+    }
+    const Material* material = last_drawn;
     if (material == nullptr) continue;
     if (!corners[0]->projected || !corners[1]->projected || !corners[2]->projected) continue;
-    ScreenVertex s[3] = {};
-    whole_face_screen(corners, s);
-    if (culled(*material, s)) continue;
+    // Straight from the screen records: a copy on the stack would be read back at once.
+    if (culled(*material, *corners[0], *corners[1], *corners[2])) continue;
     work.order.push_back(entry(kRouteWhole));
     switch (material->shading) {
       case kShadingLitColour:
@@ -534,7 +547,7 @@ void plan_faces(RenderPass& pass, MeshObject& object, bool clipping) {
       case kShadingLitLights: work.lights_lit.push_back(&face); break;
       case kShadingShadeTexture:
         for (const std::int32_t index : face.index) {
-          VertexScreen& screen = object.screen[static_cast<std::size_t>(index)];
+          VertexScreen& screen = screens[static_cast<std::size_t>(index)];
           if (screen.lit != 0) continue;
           screen.lit = 1;
           work.vertices_lit.push_back(&object.vertices[static_cast<std::size_t>(index)]);
@@ -546,9 +559,10 @@ void plan_faces(RenderPass& pass, MeshObject& object, bool clipping) {
 }
 
 // A face of the plan that needs no clipping, already lit.
-void draw_whole_face(RenderPass& pass, MeshObject& object, Face& face) {
+void draw_whole_face(RenderPass& pass, MeshObject& object, const VertexScreen* screens,
+                     Face& face) {
   ScreenVertex s[3] = {};
-  whole_face_screen(corner_screens(object, face), s);
+  whole_face_screen(corner_screens(screens, face), s);
   const Vertex* const p[3] = {&object.vertices[static_cast<std::size_t>(face.index[0])],
                               &object.vertices[static_cast<std::size_t>(face.index[1])],
                               &object.vertices[static_cast<std::size_t>(face.index[2])]};
@@ -562,12 +576,14 @@ void draw_faces(RenderPass& pass, MeshObject& object, bool clipping) {
   light_faces_material(pass.scene, work.material_lit);
   light_faces_lights(pass.scene, work.lights_lit);
   light_vertices(pass.scene, work.vertices_lit);
+  const VertexScreen* const screens = object.screen.data();
+  Face* const faces = object.faces.data();
   for (const std::uint32_t entry : work.order) {
-    Face& face = object.faces[entry >> kRouteBits];
+    Face& face = faces[entry >> kRouteBits];
     if ((entry & kRouteMask) == kRouteWhole) {
-      draw_whole_face(pass, object, face);
+      draw_whole_face(pass, object, screens, face);
     } else {
-      draw_crossing_face(pass, object, face, corner_screens(object, face).data());
+      draw_crossing_face(pass, object, face, corner_screens(screens, face).data());
     }
   }
 }
