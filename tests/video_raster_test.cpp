@@ -89,7 +89,8 @@ Coverage rule_coverage(const Triangle& t) {
 // Every way of drawing spans this build and processor have; each must draw what the others draw.
 std::vector<RasterPath> available_paths() {
   std::vector<RasterPath> paths;
-  for (const RasterPath path : {RasterPath::kPlain, RasterPath::kSse2, RasterPath::kAvx2}) {
+  for (const RasterPath path :
+       {RasterPath::kPlain, RasterPath::kSse2, RasterPath::kAvx2, RasterPath::kAvx512}) {
     if (raster_path_available(path)) paths.push_back(path);
   }
   return paths;
@@ -99,6 +100,7 @@ const char* path_name(RasterPath path) {
   switch (path) {
     case RasterPath::kSse2: return "SSE2";
     case RasterPath::kAvx2: return "AVX2";
+    case RasterPath::kAvx512: return "AVX-512";
     case RasterPath::kPlain: break;
   }
   return "plain";
@@ -601,6 +603,51 @@ TEST(Raster, FillersDrawWhatThePlainScanConversionDraws) {
 }
 
 
+// An edge's depth at its first row comes from a prestep: from.z + prestep x dz/dy. Fused into one
+// multiply-add (which a wider instruction set may bring along) it would round once instead of
+// twice; these triangles are picked so that this gives the first pixel of the left edge another
+// whole depth. Every path must round as the plain scan conversion does.
+TEST(Raster, EdgePrestepsRoundAsSeparateMultiplyAndAdd) {
+  std::mt19937 random(9);
+  const auto uniform = [&](float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(random);
+  };
+  // The upper half's left edge is the long one, top to bottom: the middle vertex lies far right.
+  std::vector<Triangle> cases;
+  for (int tries = 0; tries < 1000000 && cases.size() < 24; ++tries) {
+    const float y = std::floor(uniform(10, 380)) + uniform(0.01f, 0.99f);
+    const float height = uniform(1, 3);  // steep in depth: the product large beside the sum
+    const ScreenVertex top = at(uniform(0, 500), y, uniform(10000, 20000));
+    const ScreenVertex bottom = at(top.x + uniform(-20, 20), y + height, top.z + uniform(-8000, 8000));
+    const ScreenVertex middle = at(top.x + 60, y + height / 2, top.z);
+    const float dzdy = (bottom.z - top.z) * (1.0f / (bottom.y - top.y));
+    const float prestep = std::ceil(top.y) - top.y;
+    const float product = prestep * dzdy;
+    const auto first_depth = [](float z) { return static_cast<std::int32_t>(z * 65536.0f) >> 16; };
+    if (first_depth(top.z + product) != first_depth(std::fma(prestep, dzdy, top.z))) {
+      cases.push_back({top, middle, bottom});
+    }
+  }
+  ASSERT_EQ(cases.size(), 24u);
+  std::vector<Pixel32> texels(kTexturePixels, 0x00808080u);
+  Canvas engine, plain;
+  for (const RasterPath path : available_paths()) {
+    for (const reference::Fill fill : kFills) {
+      for (const Triangle& t : cases) {
+        engine.clear();
+        plain.clear();
+        draw_both(path, fill, t, 0x00102030u, texels, engine, plain);
+        ASSERT_TRUE(*engine.depth == *plain.depth)
+            << path_name(path) << " filler " << static_cast<int>(fill) << " top " << t[0].x << ", "
+            << t[0].y;
+        ASSERT_TRUE(*engine.frame == *plain.frame)
+            << path_name(path) << " filler " << static_cast<int>(fill) << " top " << t[0].x << ", "
+            << t[0].y;
+      }
+    }
+  }
+}
+
 // The vector paths work a row in groups of columns that start at a multiple of the group's
 // width. Here spans of every length from 0 well past two groups start at every column of a group,
 // in triangles cut by every edge of the frame, each drawn over pixels and depths seeded around its
@@ -661,15 +708,15 @@ TEST(Raster, SpansOfEveryLengthAndStartDrawWhatThePlainScanConversionDraws) {
         }
         // The pixels and depths under the triangle (and around it) seeded alike in both.
         const auto seed_depth = static_cast<int>(std::clamp(centre, -32768.0f, 32767.0f));
-        // The block reaches a group's width beyond the triangle on either side.
+        // The block reaches the widest group's width beyond the triangle on either side.
         const auto low = [](float a, float b, float c) {
           return static_cast<int>(std::min({a, b, c}));
         };
         const auto high = [](float a, float b, float c) {
           return static_cast<int>(std::max({a, b, c}));
         };
-        const int x0 = std::clamp(low(t[0].x, t[1].x, t[2].x) - 9, 0, kFrameWidth);
-        const int x1 = std::clamp(high(t[0].x, t[1].x, t[2].x) + 9, x0, kFrameWidth);
+        const int x0 = std::clamp(low(t[0].x, t[1].x, t[2].x) - 17, 0, kFrameWidth);
+        const int x1 = std::clamp(high(t[0].x, t[1].x, t[2].x) + 17, x0, kFrameWidth);
         const int y0 = std::clamp(low(t[0].y, t[1].y, t[2].y) - 1, 0, kFrameHeight);
         const int y1 = std::clamp(high(t[0].y, t[1].y, t[2].y) + 2, y0, kFrameHeight);
         for (int row = y0; row < y1; ++row) {

@@ -59,6 +59,7 @@ const RasterFillers* vector_fillers(RasterPath path) {
   switch (path) {
     case RasterPath::kSse2: return kRasterFillersSse2;
     case RasterPath::kAvx2: return processor_has_avx2() ? kRasterFillersAvx2 : nullptr;
+    case RasterPath::kAvx512: return processor_has_avx512bw() ? kRasterFillersAvx512 : nullptr;
     case RasterPath::kPlain: break;
   }
   return nullptr;
@@ -77,7 +78,7 @@ bool raster_path_available(RasterPath path) {
 }
 
 RasterPath raster_widest_path() {
-  for (const RasterPath path : {RasterPath::kAvx2, RasterPath::kSse2}) {
+  for (const RasterPath path : {RasterPath::kAvx512, RasterPath::kAvx2, RasterPath::kSse2}) {
     if (raster_path_available(path)) return path;
   }
   return RasterPath::kPlain;

@@ -1,12 +1,13 @@
 // The ways the triangle fillers can draw their spans, all giving the same pixels and depths bit
 // for bit: one pixel at a time, and on x86-64 four pixels per SSE2 register (every such
-// processor has it) or eight per AVX2 register (where the processor says so). The fillers of
-// raster.h take the widest path there is; tests and benchmarks reach each one here.
+// processor has it), eight per AVX2 register or sixteen per AVX-512 register (where the processor
+// says so; the textured filler keeps eight there). The fillers of raster.h take the widest path
+// there is; tests and benchmarks reach each one here.
 #pragma once
 
 #include "video/raster.h"
 
-enum class RasterPath { kPlain, kSse2, kAvx2 };
+enum class RasterPath { kPlain, kSse2, kAvx2, kAvx512 };
 
 // The four fillers of raster.h along one path, with their signatures.
 struct RasterFillers {
@@ -28,6 +29,7 @@ RasterPath raster_widest_path();
 const RasterFillers& raster_fillers(RasterPath path);
 
 // The vector fillers of x86-64 builds (raster_x86.cpp); null in any other build. The AVX2 ones
-// may run only where the processor has AVX2.
+// may run only where the processor has AVX2, the AVX-512 ones only where it has AVX-512BW.
 extern const RasterFillers* const kRasterFillersSse2;
 extern const RasterFillers* const kRasterFillersAvx2;
+extern const RasterFillers* const kRasterFillersAvx512;

@@ -1,7 +1,7 @@
 // The vector fillers of x86-64: four pixels per SSE2 register, which every such processor has,
-// and eight per AVX2 register, compiled for AVX2 here whatever the rest of the build targets and
-// run only where the processor has it. The scan conversion is compiled along with each, for the
-// same target. Elsewhere there are none, and the plain kernels draw.
+// eight per AVX2 register and sixteen per AVX-512 register, each compiled for its instructions
+// here whatever the rest of the build targets and run only where the processor has them. The
+// scan conversion is compiled along with each, for the same target. Elsewhere there are none, and the plain kernels draw.
 #include "video/raster_paths.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -107,12 +107,105 @@ constexpr RasterFillers kFillers = fillers_with<Spans>();
 
 DIMSK_TARGET_END
 
+// Everything defined from here to the matching pop is compiled for AVX-512 (with its byte and
+// word instructions, for the saturating add).
+DIMSK_TARGET_BEGIN("avx512f,avx512bw,avx512vl")
+
+namespace {
+namespace avx512 {
+
+#include "video/raster_scan.h"
+
+// Sixteen pixels to a register, and a mask register for the lanes that lie in the run. A run's
+// groups start at its own first column rather than at a multiple of sixteen: lanes outside the
+// run are masked off in every load and store (a masked-off lane neither reads nor writes, nor
+// faults past the end of a buffer), so a run of up to sixteen columns, as most of a small
+// triangle's are, is one group, and nothing outside the run is touched at all. The pixels under a
+// depth-tested group are not even read: only the lanes that pass are written.
+struct Spans {
+  using V = __m512i;
+  static constexpr int kWidth = 16;
+
+  static V splat(std::uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
+  // base, base + step, ... base + 15 step, wrapping: each lane's value after that many steps.
+  static V ramp(std::uint32_t base, std::uint32_t step) {
+    const V lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm512_add_epi32(splat(base), _mm512_mullo_epi32(splat(step), lanes));
+  }
+  // The first `columns` lanes, 1 <= columns <= kWidth.
+  static __mmask16 first_lanes(int columns) {
+    return static_cast<__mmask16>(0xFFFFu >> (kWidth - columns));
+  }
+
+  // Calls group(x, lanes) for each group of columns x_begin up to but not including x_end
+  // (x_begin < x_end): whole groups, then the last with the columns that remain.
+  template <typename Group>
+  static void groups(int x_begin, int x_end, const Group& group) {
+    int x = x_begin;
+    for (; x_end - x > kWidth; x += kWidth) group(x, static_cast<__mmask16>(0xFFFFu));
+    group(x, first_lanes(x_end - x));
+  }
+
+  // The lanes among `lanes` whose 16.16 depth is nearer than the depth buffer's: they receive
+  // that depth, and the mask of them is returned.
+  static __mmask16 depth_test(std::int32_t* depths, V z, __mmask16 lanes) {
+    // The zero-masked shifts here and below: the plain ones read an undefined vector that the
+    // compiler warns about.
+    const V d = _mm512_maskz_srai_epi32(lanes, z, 16);
+    const V old = _mm512_maskz_loadu_epi32(lanes, depths);
+    const __mmask16 pass = _mm512_mask_cmpgt_epi32_mask(lanes, old, d);
+    _mm512_mask_storeu_epi32(depths, pass, d);
+    return pass;
+  }
+
+  static void flat(Pixel32* row, int x_begin, int x_end, Pixel32 colour) {
+    const V value = splat(colour);
+    groups(x_begin, x_end,
+           [&](int x, __mmask16 lanes) { _mm512_mask_storeu_epi32(row + x, lanes, value); });
+  }
+
+  static void additive(Pixel32* row, int x_begin, int x_end, Pixel32 colour) {
+    const V value = splat(colour);
+    groups(x_begin, x_end, [&](int x, __mmask16 lanes) {
+      const V old = _mm512_maskz_loadu_epi32(lanes, row + x);
+      // Blue, green and red each at most 255; the fourth byte 0.
+      const V sum = _mm512_and_si512(_mm512_adds_epu8(old, value), splat(0x00FFFFFFu));
+      _mm512_mask_storeu_epi32(row + x, lanes, sum);
+    });
+  }
+
+  static void flat_depth(Pixel32* row, std::int32_t* depth_row, int x_begin, int x_end,
+                         std::uint32_t z, std::uint32_t dz, Pixel32 colour) {
+    const V value = splat(colour);
+    const V z_step = splat(dz * kWidth);
+    V zs = ramp(z, dz);
+    groups(x_begin, x_end, [&](int x, __mmask16 lanes) {
+      const __mmask16 pass = depth_test(depth_row + x, zs, lanes);
+      _mm512_mask_storeu_epi32(row + x, pass, value);
+      zs = _mm512_add_epi32(zs, z_step);
+    });
+  }
+};
+
+// The textured filler stays the AVX2 one: written for this path (sixteen lanes, or eight with
+// masks) it drew small triangles more slowly in the fill benchmarks, the compiler keeping its span
+// drawer out of the row loop.
+constexpr RasterFillers kFillers = {fill_flat_with<Spans>, fill_flat_depth_with<Spans>,
+                                    avx2::kFillers.textured_depth, fill_additive_with<Spans>};
+
+}  // namespace avx512
+}  // namespace
+
+DIMSK_TARGET_END
+
 const RasterFillers* const kRasterFillersSse2 = &sse2::kFillers;
 const RasterFillers* const kRasterFillersAvx2 = &avx2::kFillers;
+const RasterFillers* const kRasterFillersAvx512 = &avx512::kFillers;
 
 #else
 
 const RasterFillers* const kRasterFillersSse2 = nullptr;
 const RasterFillers* const kRasterFillersAvx2 = nullptr;
+const RasterFillers* const kRasterFillersAvx512 = nullptr;
 
 #endif
