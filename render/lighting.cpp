@@ -147,14 +147,17 @@ inline Channels face_result(const Channels& ambient, const Channels& lights) {
   face.lit_colour = with_channels(face.lit_colour, face_result(channels_of(scene.ambient), lights));
 }
 
-// ---- Four points at a time --------------------------------------------------------------------
+// ---- Eight points at a time -------------------------------------------------------------------
 
-constexpr int kLanes = 4;
+// Two vectors of four: one group's long chains (square root, division, the channel sums) leave room
+// for the other's.
+constexpr int kLanes = 8;
+constexpr int kVectorLanes = 4;
 
-// Up to four points to light, one per lane; the lanes past `count` repeat the last point.
+// Up to eight points to light, one per lane; the lanes past `count` repeat the last point.
 struct LightLanes {
-  alignas(16) float nx[kLanes], ny[kLanes], nz[kLanes];  // normals
-  alignas(16) float px[kLanes], py[kLanes], pz[kLanes];  // lit points
+  alignas(32) float nx[kLanes], ny[kLanes], nz[kLanes];  // normals
+  alignas(32) float px[kLanes], py[kLanes], pz[kLanes];  // lit points
   // Blue, green and red of each lane's own colour, spread by every light in place of the light's
   // colour (the material routine); unread otherwise.
   alignas(32) double fixed[3][kLanes];
@@ -162,7 +165,7 @@ struct LightLanes {
 };
 
 struct LaneChannels {
-  alignas(16) int blue[kLanes], green[kLanes], red[kLanes];
+  alignas(32) int blue[kLanes], green[kLanes], red[kLanes];
 };
 
 void set_lane(LightLanes& lanes, int l, const Vec4& normal, const Vec4& point) {
@@ -275,19 +278,41 @@ inline __m128 omni_factor4(const OmniLight& light, const __m256d n[3], __m128 px
   return _mm_mul_ps(k, w);
 }
 
+// One group of four lanes, from lane `first` on.
+struct LaneGroup {
+  __m256d n[3];
+  __m128 px, py, pz;
+  __m256d own[3];
+  LaneSums sum;
+};
+
+inline void load_group(const LightLanes& lanes, int first, const Channels& start, LaneGroup& g) {
+  g.n[0] = _mm256_cvtps_pd(_mm_load_ps(lanes.nx + first));
+  g.n[1] = _mm256_cvtps_pd(_mm_load_ps(lanes.ny + first));
+  g.n[2] = _mm256_cvtps_pd(_mm_load_ps(lanes.nz + first));
+  g.px = _mm_load_ps(lanes.px + first);
+  g.py = _mm_load_ps(lanes.py + first);
+  g.pz = _mm_load_ps(lanes.pz + first);
+  for (int c = 0; c < 3; ++c) g.own[c] = _mm256_load_pd(lanes.fixed[c] + first);
+  g.sum = {_mm256_set1_pd(start.blue), _mm256_set1_pd(start.green), _mm256_set1_pd(start.red)};
+}
+
+inline void store_group(const LaneGroup& g, int first, LaneChannels& out) {
+  _mm_store_si128(reinterpret_cast<__m128i*>(out.blue + first), _mm256_cvttpd_epi32(g.sum.blue));
+  _mm_store_si128(reinterpret_cast<__m128i*>(out.green + first),
+                  _mm256_cvttpd_epi32(g.sum.green));
+  _mm_store_si128(reinterpret_cast<__m128i*>(out.red + first), _mm256_cvttpd_epi32(g.sum.red));
+}
+
 void light_lanes_avx2(const Scene& scene, const LightLanes& lanes, bool fixed,
                       const Channels& start, LaneChannels& out) {
-  const __m256d n[3] = {_mm256_cvtps_pd(_mm_load_ps(lanes.nx)),
-                        _mm256_cvtps_pd(_mm_load_ps(lanes.ny)),
-                        _mm256_cvtps_pd(_mm_load_ps(lanes.nz))};
-  const __m128 px = _mm_load_ps(lanes.px), py = _mm_load_ps(lanes.py), pz = _mm_load_ps(lanes.pz);
-  const __m256d own[3] = {_mm256_load_pd(lanes.fixed[0]), _mm256_load_pd(lanes.fixed[1]),
-                          _mm256_load_pd(lanes.fixed[2])};
-  LaneSums sum{_mm256_set1_pd(start.blue), _mm256_set1_pd(start.green),
-               _mm256_set1_pd(start.red)};
-  const auto colour_of = [&](Pixel32 light_colour, __m256d colour[3]) {
+  // Both groups always: past the batch's end the lanes repeat its last point.
+  constexpr int groups = kLanes / kVectorLanes;
+  LaneGroup g[groups];
+  for (int h = 0; h < groups; ++h) load_group(lanes, h * kVectorLanes, start, g[h]);
+  const auto colour_of = [&](Pixel32 light_colour, const LaneGroup& group, __m256d colour[3]) {
     if (fixed) {
-      for (int c = 0; c < 3; ++c) colour[c] = own[c];
+      for (int c = 0; c < 3; ++c) colour[c] = group.own[c];
       return;
     }
     colour[0] = _mm256_set1_pd(pixel_blue(light_colour));
@@ -296,16 +321,18 @@ void light_lanes_avx2(const Scene& scene, const LightLanes& lanes, bool fixed,
   };
   __m256d colour[3];
   for (const auto& spot : scene.spot_lights) {
-    colour_of(spot->colour, colour);
-    add_light4(sum, colour, spot_factor4(*spot, n));
+    for (int h = 0; h < groups; ++h) {
+      colour_of(spot->colour, g[h], colour);
+      add_light4(g[h].sum, colour, spot_factor4(*spot, g[h].n));
+    }
   }
   for (const auto& omni : scene.omni_lights) {
-    colour_of(omni->colour, colour);
-    add_light4(sum, colour, omni_factor4(*omni, n, px, py, pz));
+    for (int h = 0; h < groups; ++h) {
+      colour_of(omni->colour, g[h], colour);
+      add_light4(g[h].sum, colour, omni_factor4(*omni, g[h].n, g[h].px, g[h].py, g[h].pz));
+    }
   }
-  _mm_store_si128(reinterpret_cast<__m128i*>(out.blue), _mm256_cvttpd_epi32(sum.blue));
-  _mm_store_si128(reinterpret_cast<__m128i*>(out.green), _mm256_cvttpd_epi32(sum.green));
-  _mm_store_si128(reinterpret_cast<__m128i*>(out.red), _mm256_cvttpd_epi32(sum.red));
+  for (int h = 0; h < groups; ++h) store_group(g[h], h * kVectorLanes, out);
 }
 
 }  // namespace
@@ -358,7 +385,7 @@ void light_faces(const Scene& scene, std::span<Face* const> faces, bool fixed) {
       for (auto& channel : lanes.fixed) std::fill(std::begin(channel), std::end(channel), 0.0);
     }
     pad_lanes(lanes);
-    // The centres: each sum divided by 3, four lanes to a division.
+    // The centres: each sum divided by 3, a vector of lanes to a division.
     using Floats = float __attribute__((vector_size(sizeof(float) * kLanes)));
     for (float* sums : {lanes.px, lanes.py, lanes.pz}) {
       Floats v;

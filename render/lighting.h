@@ -35,8 +35,8 @@ void light_face_material(const Scene& scene, Face& face);
 void light_face_lights(const Scene& scene, Face& face);
 
 // The same three routines over many faces or vertices at once: each result is the one the single
-// routine gives, bit for bit (the same operations in the same order, four points side by side where
-// the processor has AVX2). Faces must have a material for the first.
+// routine gives, bit for bit (the same operations in the same order, eight points side by side in
+// two vectors of four where the processor has AVX2). Faces must have a material for the first.
 void light_faces_material(const Scene& scene, std::span<Face* const> faces);
 void light_faces_lights(const Scene& scene, std::span<Face* const> faces);
 void light_vertices(const Scene& scene, std::span<Vertex* const> vertices);
