@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "core/fatal.h"
 #include "core/truncate.h"
@@ -114,29 +113,118 @@ template <typename Record>
   for (std::size_t l = 0; l < count; ++l) records[l].*field = {p.x[l], p.y[l], p.z[l], 0.0f};
 }
 
+// Eight vertices side by side, one per lane of each vector.
+constexpr std::size_t kScreenLanes = 8;
+using ScreenLanes = float __attribute__((vector_size(sizeof(float) * kScreenLanes)));
+using ScreenMask = std::int32_t __attribute__((vector_size(sizeof(float) * kScreenLanes)));
+
+// What the screens of a pass's vertices depend on besides their camera-space positions.
+struct ScreenSetup {
+  const FrustumPlane* planes;  // the frustum's, in plane order
+  float projection;
+  bool clipping;  // sides of the planes wanted; without, every vertex counts as inside
+};
+
+// The side of every frustum plane and the screen position of eight vertices at camera-space
+// positions x, y, z, of which the first `count` are written; the vertices still unlit. Each lane
+// does what frustum_plane_distance and project do for its vertex, in their order.
+[[gnu::always_inline]] inline void write_screens(const ScreenSetup& setup, const ScreenLanes& x,
+                                                 const ScreenLanes& y, const ScreenLanes& z,
+                                                 VertexScreen* screens, std::size_t count) {
+  ScreenMask outside{}, behind{};
+  if (setup.clipping) {
+    for (int k = 0; k < kFrustumPlaneCount; ++k) {
+      const FrustumPlane& plane = setup.planes[k];
+      const ScreenLanes d = plane.a * x + plane.b * y + plane.c * z - static_cast<float>(plane.d);
+      const std::int32_t bit = 1 << k;
+      outside |= (d >= 0.0f) ? 0 : bit;
+      behind |= (d < 0.0f) ? bit : 0;
+    }
+  }
+  // Depth 0 or behind the camera, or a screen position that is not finite: none.
+  const ScreenMask in_front = z > 0.0f;
+  ScreenLanes sx, sy;
+  project_corner_into(setup.projection, x, y, z, sx, sy);
+  constexpr std::int32_t kMagnitude = 0x7fffffff, kInfinity = 0x7f800000;
+  const ScreenMask finite = ((__builtin_bit_cast(ScreenMask, sx) & kMagnitude) < kInfinity) &
+                            ((__builtin_bit_cast(ScreenMask, sy) & kMagnitude) < kInfinity);
+  const ScreenLanes zero{};
+  const ScreenLanes out_x = in_front ? sx : zero;
+  const ScreenLanes out_y = in_front ? sy : zero;
+  const ScreenLanes out_z = in_front ? z : zero;
+  const ScreenMask projected = in_front & finite;
+  for (std::size_t l = 0; l < count; ++l) {
+    VertexScreen& screen = screens[l];
+    screen.x = out_x[l];
+    screen.y = out_y[l];
+    screen.z = out_z[l];
+    screen.outside = static_cast<std::uint8_t>(outside[l]);
+    screen.behind = static_cast<std::uint8_t>(behind[l]);
+    screen.projected = static_cast<std::uint8_t>(projected[l] & 1);
+    screen.lit = 0;
+  }
+}
+
+ScreenSetup screen_setup(const RenderPass& pass, bool clipping) {
+  return {pass.scene.frustum.planes.data(), pass.projection, clipping};
+}
+
+// The screens of an object's vertices once their camera-space positions are final, where the
+// effect points or the smoothing moved them after the camera-space pass.
+DIMSK_VECTOR_CLONES void prepare_screens(const RenderPass& pass, MeshObject& object,
+                                         bool clipping) {
+  const ScreenSetup setup = screen_setup(pass, clipping);
+  const std::size_t n = object.vertices.size();
+  const Vertex* const vertices = object.vertices.data();
+  VertexScreen* const screens = object.screen.data();
+  for (std::size_t i = 0; i < n; i += kScreenLanes) {
+    const std::size_t count = std::min(kScreenLanes, n - i);
+    ScreenLanes x, y, z;
+    for (std::size_t l = 0; l < kScreenLanes; ++l) {
+      const Vec4& p = vertices[i + (l < count ? l : count - 1)].view_position;
+      x[l] = p.x;
+      y[l] = p.y;
+      z[l] = p.z;
+    }
+    write_screens(setup, x, y, z, screens + i, count);
+  }
+}
+
+// What the pass over an object's vertices does besides moving their positions.
+struct VertexExtras {
+  const TransformMatrix* normal = nullptr;  // the vertex normals into camera space too
+  const ScreenSetup* screens = nullptr;     // and the screens, the positions being final
+};
+
 // Every vertex position into camera space: rotation and scale about the pivot, then translation,
 // then the view, each step rounding to single precision. Four vertices to a vector, all four steps
-// in registers, two such blocks at a time.
+// in registers, two such blocks at a time; what else the vertices need is done on the block while
+// it is at hand.
 DIMSK_VECTOR_CLONES void move_to_camera_space(MeshObject& object, const ObjectTransforms& t,
-                                              const TransformMatrix& view, const Vec4& pivot) {
+                                              const TransformMatrix& view, const Vec4& pivot,
+                                              const VertexExtras& extras) {
   // Local: stores through the vertex list cannot change them, so they stay put.
-  TransformSpread rotation, scale, translation, camera;
+  TransformSpread rotation, scale, translation, camera, normal;
   transform_spread(t.rotation, rotation);
   transform_spread(t.scale, scale);
   transform_spread(t.translation, translation);
   transform_spread(view, camera);
+  if (extras.normal != nullptr) transform_spread(*extras.normal, normal);
   const PointLanes pivot_x = PointLanes{} + pivot.x, pivot_y = PointLanes{} + pivot.y,
                    pivot_z = PointLanes{} + pivot.z;
   const std::size_t n = object.vertices.size();
   Vertex* const vertices = object.vertices.data();
+  VertexScreen* const screens = object.screen.data();
   // One block's steps wait for each other; the other block's fill the gaps.
   for (std::size_t i = 0; i < n; i += 8) {
     const std::size_t count = std::min<std::size_t>(8, n - i);
     const std::size_t first = std::min<std::size_t>(4, count);
     const std::size_t second = count - first;
-    FourPoints p[2] = {gather_four(vertices + i, &Vertex::position, first),
-                       gather_four(vertices + i + (second != 0 ? 4 : 0), &Vertex::position,
-                                   second != 0 ? second : first)};
+    // Without a second block the first stands in for it: computed, never stored.
+    Vertex* const block[2] = {vertices + i, vertices + i + (second != 0 ? 4 : 0)};
+    const std::size_t counts[2] = {first, second != 0 ? second : first};
+    FourPoints p[2] = {gather_four(block[0], &Vertex::position, counts[0]),
+                       gather_four(block[1], &Vertex::position, counts[1])};
     for (FourPoints& q : p) {
       q.x -= pivot_x;
       q.y -= pivot_y;
@@ -151,29 +239,37 @@ DIMSK_VECTOR_CLONES void move_to_camera_space(MeshObject& object, const ObjectTr
     }
     for (FourPoints& q : p) transform_four_points(translation, q);
     for (FourPoints& q : p) transform_four_points(camera, q);
-    scatter_four(vertices + i, &Vertex::view_position, first, p[0]);
-    if (second != 0) scatter_four(vertices + i + 4, &Vertex::view_position, second, p[1]);
+    scatter_four(block[0], &Vertex::view_position, first, p[0]);
+    if (second != 0) scatter_four(block[1], &Vertex::view_position, second, p[1]);
+    if (extras.normal != nullptr) {
+      for (int b = 0; b < 2; ++b) {
+        FourPoints normals = gather_four(block[b], &Vertex::normal, counts[b]);
+        transform_four_points(normal, normals);
+        if (b == 0 || second != 0) scatter_four(block[b], &Vertex::view_normal, counts[b], normals);
+      }
+    }
+    if (extras.screens != nullptr) {
+      // The two blocks side by side in one vector of eight.
+      const ScreenLanes x = __builtin_shufflevector(p[0].x, p[1].x, 0, 1, 2, 3, 4, 5, 6, 7);
+      const ScreenLanes y = __builtin_shufflevector(p[0].y, p[1].y, 0, 1, 2, 3, 4, 5, 6, 7);
+      const ScreenLanes z = __builtin_shufflevector(p[0].z, p[1].z, 0, 1, 2, 3, 4, 5, 6, 7);
+      write_screens(*extras.screens, x, y, z, screens + i, count);
+    }
   }
 }
 
-template <typename Record>
-[[gnu::always_inline]] inline void move_normal_list(std::vector<Record>& records,
-                                                    const TransformSpread& normal) {
-  const std::size_t n = records.size();
-  for (std::size_t i = 0; i < n; i += 4) {
-    const std::size_t count = std::min<std::size_t>(4, n - i);
-    FourPoints p = gather_four(records.data() + i, &Record::normal, count);
-    transform_four_points(normal, p);
-    scatter_four(records.data() + i, &Record::view_normal, count, p);
-  }
-}
-
-// Every vertex normal and face normal into camera space; only the drawing reads them.
-DIMSK_VECTOR_CLONES void move_normals(MeshObject& object, const TransformMatrix& normal) {
+// Every face normal into camera space; only the face's own lighting reads it.
+DIMSK_VECTOR_CLONES void move_face_normals(MeshObject& object, const TransformMatrix& normal) {
   TransformSpread spread;
   transform_spread(normal, spread);
-  move_normal_list(object.vertices, spread);
-  move_normal_list(object.faces, spread);
+  const std::size_t n = object.faces.size();
+  Face* const faces = object.faces.data();
+  for (std::size_t i = 0; i < n; i += 4) {
+    const std::size_t count = std::min<std::size_t>(4, n - i);
+    FourPoints p = gather_four(faces + i, &Face::normal, count);
+    transform_four_points(spread, p);
+    scatter_four(faces + i, &Face::view_normal, count, p);
+  }
 }
 
 // Every effect point but the one whose index is the object's moves the vertex, each starting
@@ -213,7 +309,7 @@ enum class BoxSide { kOutside, kInside, kStraddling };
 BoxSide box_side(MeshObject& bounds, const ObjectTransforms& t, const TransformMatrix& view,
                  const Vec4& pivot, const ViewFrustum& frustum) {
   if (bounds.faces.empty()) return BoxSide::kStraddling;
-  move_to_camera_space(bounds, t, view, pivot);
+  move_to_camera_space(bounds, t, view, pivot, {});
   bool all_outside = true;
   bool all_inside = true;
   for (const Face& face : bounds.faces) {
@@ -383,66 +479,6 @@ bool culled(const Material& material, const Corner& s0, const Corner& s1, const 
   return (s2.y - s0.y) * (s1.x - s0.x) - (s1.y - s0.y) * (s2.x - s0.x) < 0.0f;
 }
 
-// Eight vertices side by side, one per lane of each vector.
-constexpr std::size_t kScreenLanes = 8;
-using ScreenLanes = float __attribute__((vector_size(sizeof(float) * kScreenLanes)));
-using ScreenMask = std::int32_t __attribute__((vector_size(sizeof(float) * kScreenLanes)));
-
-// The side of every frustum plane and the screen position of each vertex, once the camera-space
-// positions are final (after the effect points and the smoothing); the vertices still unlit. Each
-// lane does what frustum_plane_distance and project do for its vertex, in their order.
-DIMSK_VECTOR_CLONES void prepare_screens(const RenderPass& pass, MeshObject& object,
-                                         bool clipping) {
-  const std::size_t n = object.vertices.size();
-  if (object.screen.size() != n) object.screen.resize(n);
-  const FrustumPlane* const planes = pass.scene.frustum.planes.data();
-  const float projection = pass.projection;
-  const Vertex* const vertices = object.vertices.data();
-  VertexScreen* const screens = object.screen.data();
-  for (std::size_t i = 0; i < n; i += kScreenLanes) {
-    const std::size_t count = std::min(kScreenLanes, n - i);
-    ScreenLanes x, y, z;
-    for (std::size_t l = 0; l < kScreenLanes; ++l) {
-      const Vec4& p = vertices[i + (l < count ? l : count - 1)].view_position;
-      x[l] = p.x;
-      y[l] = p.y;
-      z[l] = p.z;
-    }
-    ScreenMask outside{}, behind{};
-    if (clipping) {
-      for (int k = 0; k < kFrustumPlaneCount; ++k) {
-        const FrustumPlane& plane = planes[k];
-        const ScreenLanes d = plane.a * x + plane.b * y + plane.c * z - static_cast<float>(plane.d);
-        const std::int32_t bit = 1 << k;
-        outside |= (d >= 0.0f) ? 0 : bit;
-        behind |= (d < 0.0f) ? bit : 0;
-      }
-    }
-    // Depth 0 or behind the camera, or a screen position that is not finite: none.
-    const ScreenMask in_front = z > 0.0f;
-    ScreenLanes sx, sy;
-    project_corner_into(projection, x, y, z, sx, sy);
-    constexpr std::int32_t kMagnitude = 0x7fffffff, kInfinity = 0x7f800000;
-    const ScreenMask finite = ((__builtin_bit_cast(ScreenMask, sx) & kMagnitude) < kInfinity) &
-                              ((__builtin_bit_cast(ScreenMask, sy) & kMagnitude) < kInfinity);
-    const ScreenLanes zero{};
-    const ScreenLanes out_x = in_front ? sx : zero;
-    const ScreenLanes out_y = in_front ? sy : zero;
-    const ScreenLanes out_z = in_front ? z : zero;
-    const ScreenMask projected = in_front & finite;
-    for (std::size_t l = 0; l < count; ++l) {
-      VertexScreen& screen = screens[i + l];
-      screen.x = out_x[l];
-      screen.y = out_y[l];
-      screen.z = out_z[l];
-      screen.outside = static_cast<std::uint8_t>(outside[l]);
-      screen.behind = static_cast<std::uint8_t>(behind[l]);
-      screen.projected = static_cast<std::uint8_t>(projected[l] & 1);
-      screen.lit = 0;
-    }
-  }
-}
-
 // A face with a corner outside some plane: clipped, cut into a fan, each triangle projected.
 void draw_crossing_face(RenderPass& pass, MeshObject& object, Face& face,
                         const VertexScreen* const corners[3]) {
@@ -600,14 +636,19 @@ void draw_object(RenderPass& pass, const Camera& camera, MeshObject& object,
     }
   }
   const EffectPoint* effect = deciding_effect_point(pass.scene, object_index);
-  move_to_camera_space(object, t, pass.view, object.pivot);
-  // Smoothing moves each vertex by its neighbours, so the screen waits until it has run.
+  if (object.screen.size() != object.vertices.size()) object.screen.resize(object.vertices.size());
+  // An effect point moves each vertex, and smoothing moves it by its neighbours: then the screens
+  // wait until they have run.
+  const bool moved_later = effect != nullptr || object.smoothing_passes > 0;
+  const ScreenSetup screens = screen_setup(pass, clipping);
+  move_to_camera_space(object, t, pass.view, object.pivot,
+                       {&t.normal, moved_later ? nullptr : &screens});
   if (effect != nullptr) {
     for (Vertex& vertex : object.vertices) apply_effect_point(vertex.view_position, *effect);
   }
   if (object.smoothing_passes > 0) mesh_smooth_work_positions(object);
-  prepare_screens(pass, object, clipping);
-  move_normals(object, t.normal);
+  if (moved_later) prepare_screens(pass, object, clipping);
+  move_face_normals(object, t.normal);
   draw_faces(pass, object, clipping);
 }
 
