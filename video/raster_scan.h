@@ -3,8 +3,8 @@
 // columns of one row with 32-bit 16.16 depths and texture coordinates. Included once per
 // instruction set (raster.cpp for the plain kernels, raster_x86.cpp for the vector ones) inside a
 // namespace of its own, so that the set-up is compiled for the same target as its kernels; every
-// float operation is the same single-precision operation whatever the target (none has fused
-// multiply-add), so every path draws the same pixels and depths.
+// float operation is the same single-precision operation whatever the target (none is fused into
+// a multiply-add: the layer is built without), so every path draws the same pixels and depths.
 //
 // The including file provides <algorithm>, <array>, <cmath>, <cstdint>, <limits>, core/pixel.h,
 // core/types.h, video/fixed.h and video/raster.h. No include guard: it is meant to be included
@@ -143,6 +143,18 @@ SpanValues span_gradients(const Edge& left, const Edge& right) {
   return g;
 }
 
+// Whether an edge at x on its first row, stepped by dxdy, stays within 0 .. kFrameWidth on every
+// one of `rows` rows (1 .. kFrameHeight). Adding one float slope row after row rounds
+// monotonically, so the first row and the last bound every row; the last is estimated in double,
+// and up to kFrameHeight float steps below 1024 stray from it by less than kFrameHeight times
+// 2^-15 (0.0122), well inside the margin. NaN and infinities answer false.
+bool within_columns(float x, float dxdy, int rows) {
+  constexpr double kMargin = 0.0625;
+  const double last = static_cast<double>(x) + static_cast<double>(rows - 1) * dxdy;
+  return x >= 0.0f && x <= static_cast<float>(kFrameWidth) && last >= kMargin &&
+         last <= kFrameWidth - kMargin;
+}
+
 // Rows first_row up to but not including end_row between two edges that both stand at
 // first_row; `left_start` says where the left edge began. Returns how many rows the edges were
 // stepped. For valid vertices every row and column lies in the frame already; the clamps only
@@ -181,18 +193,29 @@ std::uint32_t draw_half(Edge& left, Edge& right, EdgeStart left_start, int first
   // row's step through memory.
   float left_x = left.x, right_x = right.x;
   const float left_dxdy = left.dxdy, right_dxdy = right.dxdy;
+  const int rows = end_row - first_row;
+  // Where both edges keep to the frame's columns on every row, a row's ends are plain ceilings,
+  // with no bounds and no cut at the frame's left edge.
+  const bool within = within_columns(left_x, left_dxdy, rows) &&
+                      within_columns(right_x, right_dxdy, rows);
   for (int y = first_row; y < end_row; ++y) {
-    int x_begin = ceil_to_int(left_x);
-    const int x_end = std::min(ceil_to_int(right_x), kFrameWidth);
     SpanValues start = values;
     bool fits = spans_fit;
-    if (x_begin < 0) {
-      const auto cut = static_cast<std::uint32_t>(-x_begin);
-      start.z += static_cast<std::int64_t>(cut) * gradient.z;
-      start.u += cut * gradient.u;
-      start.v += cut * gradient.v;
-      x_begin = 0;
-      fits = false;  // the span starts far along the row: its own ends decide
+    int x_begin, x_end;
+    if (within) {
+      x_begin = static_cast<int>(std::ceil(left_x));
+      x_end = static_cast<int>(std::ceil(right_x));
+    } else {
+      x_begin = ceil_to_int(left_x);
+      x_end = std::min(ceil_to_int(right_x), kFrameWidth);
+      if (x_begin < 0) {
+        const auto cut = static_cast<std::uint32_t>(-x_begin);
+        start.z += static_cast<std::int64_t>(cut) * gradient.z;
+        start.u += cut * gradient.u;
+        start.v += cut * gradient.v;
+        x_begin = 0;
+        fits = false;  // the span starts far along the row: its own ends decide
+      }
     }
     if (x_begin < x_end) draw_span(y, x_begin, x_end, start, gradient, fits);
     left_x += left_dxdy;
@@ -203,7 +226,7 @@ std::uint32_t draw_half(Edge& left, Edge& right, EdgeStart left_start, int first
   }
   left.x = left_x;
   right.x = right_x;
-  return stepped + static_cast<std::uint32_t>(end_row - first_row);
+  return stepped + static_cast<std::uint32_t>(rows);
 }
 
 // draw_span(row, first column, end column, values at the first column, gradients, whether its
