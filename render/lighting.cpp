@@ -149,10 +149,7 @@ inline Channels face_result(const Channels& ambient, const Channels& lights) {
 
 // ---- Eight points at a time -------------------------------------------------------------------
 
-// Two vectors of four: one group's long chains (square root, division, the channel sums) leave room
-// for the other's.
 constexpr int kLanes = 8;
-constexpr int kVectorLanes = 4;
 
 // Up to eight points to light, one per lane; the lanes past `count` repeat the last point.
 struct LightLanes {
@@ -202,6 +199,10 @@ void light_lanes_plain(const Scene& scene, const LightLanes& lanes, bool fixed,
 DIMSK_AVX2_BEGIN
 
 namespace {
+
+// The eight lanes as two vectors of four: one group's long chains (square root, division, the
+// channel sums) leave room for the other's.
+constexpr int kVectorLanes = 4;
 
 struct LaneSums {
   __m256d blue, green, red;  // whole numbers 0..255
