@@ -286,8 +286,8 @@ int run_end(const std::int8_t* filled, int first, int end) {
 // hold the same slot and that is a sphere; a run of such blocks of one sphere is filled row by row
 // at once, and so is the ground under each run of the others. Cloned for AVX2 for the fills' wider
 // stores.
-DIMSK_VECTOR_CLONES void fill_blocks(const RayScene& scene, const std::int8_t* slots, FrameBuffer& frame,
-                 const RayGround& ground) {
+DIMSK_VECTOR_CLONES void fill_blocks(const RayScene& scene, const std::int8_t* slots,
+                                     FrameBuffer& frame, const RayGround& ground) {
   constexpr int kBlocks = kRaySampleColumns - 1;
   constexpr int kMissRun = 8;  // kRayMiss is all ones, so eight of them are a word of all ones
   static_assert(kRayMiss == -1);

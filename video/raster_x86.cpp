@@ -1,7 +1,8 @@
 // The vector fillers of x86-64: four pixels per SSE2 register, which every such processor has,
 // eight per AVX2 register and sixteen per AVX-512 register, each compiled for its instructions
 // here whatever the rest of the build targets and run only where the processor has them. The
-// scan conversion is compiled along with each, for the same target. Elsewhere there are none, and the plain kernels draw.
+// scan conversion is compiled along with each, for the same target. Elsewhere there are none, and
+// the plain kernels draw.
 #include "video/raster_paths.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
