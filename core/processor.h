@@ -20,8 +20,11 @@ inline bool processor_has_avx2() { return DIMSK_PROCESSOR_HAS("avx2"); }
 // floats and 32- and 64-bit integers, and mask registers.
 inline bool processor_has_avx512f() { return DIMSK_PROCESSOR_HAS("avx512f"); }
 
-// Whether the processor has AVX-512 with its byte and word instructions (AVX-512BW).
-inline bool processor_has_avx512bw() { return DIMSK_PROCESSOR_HAS("avx512bw"); }
+// Whether the processor has AVX-512 with its byte and word instructions (AVX-512BW) and their
+// 128- and 256-bit forms (AVX-512VL), which the regions compiled for it may use.
+inline bool processor_has_avx512bw() {
+  return DIMSK_PROCESSOR_HAS("avx512bw") && DIMSK_PROCESSOR_HAS("avx512vl");
+}
 
 // Whether the processor has AVX-512BW and the byte permutes across a whole register (AVX-512VBMI).
 inline bool processor_has_avx512vbmi() {

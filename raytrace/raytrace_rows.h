@@ -15,7 +15,14 @@ inline RaySample ray_sample_of(const RayScene& scene, std::int32_t hit) {
   return {scene.spheres[hit].colour, scene.spheres[hit].id};
 }
 
-inline constexpr int kRayConeSlots = (kRaySpheres + 7) / 8 * 8;
+// The most lanes a vector caster takes at once (AVX-512's eight doubles): what it reads a register
+// at a time, cone slots and rows of rays, is padded to a whole number of them.
+inline constexpr int kRayWidestLanes = 8;
+constexpr int ray_whole_registers(int n) {
+  return (n + kRayWidestLanes - 1) / kRayWidestLanes * kRayWidestLanes;
+}
+
+inline constexpr int kRayConeSlots = ray_whole_registers(kRaySpheres);
 
 // Each sphere seen from the eye as a cone around the line through its centre, for skipping the
 // spheres that no ray of a fan of neighbouring rays can cross. Made once per frame, after
@@ -83,9 +90,8 @@ using RayRowCast = void (*)(const RayScene& scene, const RaySphereCones& cones, 
 // The slot of the nearest sphere of every corner ray of a frame, row j's sample i at
 // j x kRaySlotStride + i; the rows and columns past the grid's are room for the vector paths,
 // which cast whole registers of rows.
-inline constexpr int kRaySlotRows = 104;     // 101 rounded up to a multiple of 8
-inline constexpr int kRaySlotStride = 168;   // 161 rounded up to a multiple of 8
-static_assert(kRaySlotRows >= kRaySampleRows && kRaySlotStride >= kRaySampleColumns);
+inline constexpr int kRaySlotRows = ray_whole_registers(kRaySampleRows);  // 104
+inline constexpr int kRaySlotStride = (kRaySampleColumns + 7) / 8 * 8;    // 168
 
 // Casts the kRaySlotRows rows of a frame into `slots`: row j's first direction is top_left plus
 // `down` j times, each next one its neighbour's plus `across`, as the plain path adds them up.

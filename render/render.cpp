@@ -106,6 +106,7 @@ template <typename Record>
 template <typename Record>
 [[gnu::always_inline]] inline void scatter_four(Record* records, Vec4 Record::*field,
                                                 std::size_t count, const FourPoints& p) {
+  // A whole block, all but an object's last: with the count known the stores need no loop.
   if (count == 4) {
     for (std::size_t l = 0; l < 4; ++l) records[l].*field = {p.x[l], p.y[l], p.z[l], 0.0f};
     return;

@@ -277,6 +277,8 @@ struct CountedGround {
 // Over a ground, every path gives the frame of the ground laid everywhere and the plain render
 // over it; the vector paths lay each pixel of the ground that shows once and no other.
 TEST(RaytracePaths, FramesOverAGroundMatchTheGroundThenThePlainRender) {
+  std::vector<RayPath> paths = {RayPath::kPlain};
+  for (const VectorPath& path : available_vector_paths()) paths.push_back(path.path);
   RandomRayScenes random(2024);
   auto expected = std::make_unique<FrameBuffer>();
   auto frame = std::make_unique<FrameBuffer>();
@@ -285,9 +287,7 @@ TEST(RaytracePaths, FramesOverAGroundMatchTheGroundThenThePlainRender) {
     RayScene scene = random.scene(random.unit_vector());
     for (int i = 0; i < kFramePixels; ++i) (*expected)[i] = CountedGround::at(i);
     raytrace_render_path(scene, *expected, RayPath::kPlain);
-    for (const RayPath path :
-         {RayPath::kPlain, RayPath::kSse2, RayPath::kAvx2, RayPath::kAvx512}) {
-      if (!raytrace_path_available(path)) continue;
+    for (const RayPath path : paths) {
       CountedGround ground;
       frame->fill(0x0BADF00Du);
       raytrace_render_over_path(scene, *frame, {CountedGround::draw, &ground}, path);
