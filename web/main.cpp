@@ -10,6 +10,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -48,6 +49,10 @@ EM_JS(void, page_offline_frame, (const char* at, const void* rgb, int bytes), {
 EM_JS(void, page_offline_progress, (double seconds, int scene, double frames), {
   Module.dimsk.offline.progress(seconds, scene, frames);
 });
+EM_JS(void, page_offline_scene_times, (const double* ms, const double* frames, int scenes), {
+  Module.dimsk.offline.sceneTimes(HEAPF64.slice(ms >> 3, (ms >> 3) + scenes),
+                                  HEAPF64.slice(frames >> 3, (frames >> 3) + scenes));
+});
 // clang-format on
 
 std::vector<std::int16_t>& mix_buffer() {
@@ -82,6 +87,11 @@ struct Offline {
   std::vector<std::int16_t> sound;
   DigestOut digest;
   double last_yield_ms = 0.0;
+  // Composing and presenting each scene's frames, in milliseconds, and how many there were:
+  // from the end of one frame's capture (after any yield to the page) to the next one's start.
+  double frame_start_ms = 0.0;
+  std::array<double, kSceneCount + 1> scene_ms{};
+  std::array<double, kSceneCount + 1> scene_frames{};
   bool failed = false;
 };
 
@@ -91,6 +101,10 @@ std::uint64_t frame_first_sample(const Offline& o, std::int64_t k) {
 
 // After present_frame, as dimsk-capture does: the picture on the display, then 1/fps of music.
 bool offline_frame(Offline& o, Machine& machine, const Demo& demo) {
+  if (demo.scene >= 0 && demo.scene <= kSceneCount) {
+    o.scene_ms[static_cast<std::size_t>(demo.scene)] += emscripten_get_now() - o.frame_start_ms;
+    o.scene_frames[static_cast<std::size_t>(demo.scene)] += 1;
+  }
   if (!display_read_picture(machine, o.shown)) o.failed = true;
   for (const MusicTime& at : o.options.at) {
     if (frame_nearest(at, o.options.fps) != o.frame) continue;
@@ -115,6 +129,7 @@ bool offline_frame(Offline& o, Machine& machine, const Demo& demo) {
     page_yield();
     o.last_yield_ms = emscripten_get_now();
   }
+  o.frame_start_ms = emscripten_get_now();
   return !o.failed && (o.last_frame < 0 || o.frame <= o.last_frame);
 }
 
@@ -132,6 +147,7 @@ int offline(const CaptureOptions& options) {
       o.last_frame = std::max(o.last_frame, frame_nearest(at, o.options.fps));
   }
   o.last_yield_ms = emscripten_get_now();
+  o.frame_start_ms = o.last_yield_ms;
   if (!o.failed) {
     TimelineIo io = demo_timeline_io(run);
     const auto present = io.present;
@@ -142,6 +158,8 @@ int offline(const CaptureOptions& options) {
   }
   page_offline_progress(static_cast<double>(o.frame) / o.options.fps, 0,
                         static_cast<double>(o.frame));
+  page_offline_scene_times(o.scene_ms.data(), o.scene_frames.data(),
+                           static_cast<int>(o.scene_ms.size()));
   if (o.digest.file && !digest_close(o.digest)) o.failed = true;
   for (const MusicTime& at : o.options.at) {
     if (frame_nearest(at, o.options.fps) >= o.frame) o.failed = true;

@@ -27,7 +27,8 @@
     sceneStarts: [],     // { scene, order, syncRow, seconds, frame } of each scene's first frame
     sceneOrders: {},     // scene: the music orders of its frames, each once, in order
     audio: { played: 0, peak: 0, state: 'none' },
-    offline: { frames: {}, digest: null, progress: null, seconds: null, frameCount: 0 },
+    offline: { frames: {}, digest: null, progress: null, seconds: null, frameCount: 0,
+               sceneTimes: null },
     downloads: [],
   };
 
@@ -232,6 +233,12 @@
         progress(seconds, scene, frames) {
           page.offline.progress = { seconds, scene, frames };
           setStatus('composing offline: music ' + seconds.toFixed(2) + ' s, scene ' + scene);
+        },
+        // Milliseconds spent composing each scene's frames (index: scene), and their counts.
+        sceneTimes(ms, frames) {
+          page.offline.sceneTimes = Array.from(ms, (total, scene) => ({
+            scene, frames: frames[scene], msPerFrame: frames[scene] > 0 ? total / frames[scene] : 0,
+          })).filter((s) => s.scene > 0 && s.frames > 0);
         },
       },
     },

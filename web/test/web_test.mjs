@@ -141,6 +141,11 @@ async function checkDigestAndBench(browser, url) {
   console.log(`bench:   wasm   ${result.seconds.toFixed(2)} s, ${webFps.toFixed(1)} frames/s, ` +
               `${(1000 / webFps).toFixed(3)} ms a frame ` +
               `(${(nativeFps / webFps).toFixed(2)} x native)`);
+  if (check(Array.isArray(result.sceneTimes) && result.sceneTimes.length === 9,
+            'the browser timed the frames of each of the nine scenes')) {
+    console.log('bench:   wasm compose + present, ms a frame by scene: ' +
+                result.sceneTimes.map((s) => `${s.scene}: ${s.msPerFrame.toFixed(3)}`).join(', '));
+  }
   await page.close();
 }
 
