@@ -11,6 +11,8 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace {
@@ -183,74 +185,144 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void blob_rows_permute(
   }
 }
 
+#endif
+
+#if defined(DIMSK_BLOBS_X86) || defined(__wasm_simd128__)
+
 // The picture columns of a blob's row climb with the plane columns, so a few neighbouring plane
 // columns read inside one 16-byte window of the picture row. The columns are cut into such runs
 // (never across a 16-column block of the row), and each run is one load and one byte shuffle
-// that puts its entries at their places in the block, the other places left 0 for the next run.
-// The runs depend on the columns only, so they are made once for all rows.
-__attribute__((target("ssse3"))) void blob_rows_shuffle(const BlobClip& clip,
-                                                        const std::uint8_t* picture,
-                                                        std::uint8_t* plane) {
-  constexpr int kBlock = 16;
-  constexpr int kLastWindow = kBlobSide - kBlock;  // a window never reads past its row
-  const BlobClip at = clip;
-  const int columns = at.j_end - at.j_begin;
-  const int blocks = (columns + kBlock - 1) / kBlock;
-  alignas(kBlock) std::uint8_t places[kFrameWidth][kBlock];
-  std::array<int, kFrameWidth> window;
-  std::array<int, kFrameWidth / kBlock + 1> block_runs{};  // runs of block b: [b], [b + 1])
-  int runs = 0;
-  for (int b = 0; b < blocks; ++b) {
-    int k = b * kBlock;
-    const int block_end = std::min(columns, k + kBlock);
-    while (k < block_end) {
-      const int from = std::min(((at.j_begin + k) * at.step) >> 8, kLastWindow);
-      std::fill_n(places[runs], kBlock, std::uint8_t{0x80});
-      for (; k < block_end; ++k) {
-        const int offset = (((at.j_begin + k) * at.step) >> 8) - from;
-        if (offset >= kBlock) break;
-        places[runs][k - b * kBlock] = static_cast<std::uint8_t>(offset);
-      }
-      window[runs] = from;
-      ++runs;
-    }
-    block_runs[b + 1] = runs;
-  }
+// that puts its entries at their places in the block, the other places left 0 for the next run
+// (a place of 0x80 picks nothing, on x86 and in WebAssembly alike). The runs depend on the
+// columns only, so they are made once for all rows.
+constexpr int kShuffleBlock = 16;
+
+struct BlobRuns {
+  int columns = 0;
+  int blocks = 0;
   // A block past the blob's last column adds 0 there, so whole blocks may be added as long as
   // the last row's stay inside the plane; otherwise the rows go through a buffer.
-  const bool whole_blocks =
-      blob_target_row(at, plane, at.i_end - 1) + blocks * kBlock <= plane + kFramePixels;
-  alignas(kBlock) std::array<std::uint8_t, kFrameWidth> row;
+  bool whole_blocks = false;
+  alignas(kShuffleBlock) std::uint8_t places[kFrameWidth][kShuffleBlock];
+  std::array<int, kFrameWidth> window;                        // where each run's load starts
+  std::array<int, kFrameWidth / kShuffleBlock + 1> block_runs;  // runs of block b: [b], [b + 1])
+};
+
+void blob_runs_build(const BlobClip& at, std::uint8_t* plane, BlobRuns& r) {
+  constexpr int kLastWindow = kBlobSide - kShuffleBlock;  // a window never reads past its row
+  r.columns = at.j_end - at.j_begin;
+  r.blocks = (r.columns + kShuffleBlock - 1) / kShuffleBlock;
+  r.block_runs[0] = 0;
+  int runs = 0;
+  for (int b = 0; b < r.blocks; ++b) {
+    int k = b * kShuffleBlock;
+    const int block_end = std::min(r.columns, k + kShuffleBlock);
+    while (k < block_end) {
+      const int from = std::min(((at.j_begin + k) * at.step) >> 8, kLastWindow);
+      std::fill_n(r.places[runs], kShuffleBlock, std::uint8_t{0x80});
+      for (; k < block_end; ++k) {
+        const int offset = (((at.j_begin + k) * at.step) >> 8) - from;
+        if (offset >= kShuffleBlock) break;
+        r.places[runs][k - b * kShuffleBlock] = static_cast<std::uint8_t>(offset);
+      }
+      r.window[runs] = from;
+      ++runs;
+    }
+    r.block_runs[b + 1] = runs;
+  }
+  r.whole_blocks =
+      blob_target_row(at, plane, at.i_end - 1) + r.blocks * kShuffleBlock <= plane + kFramePixels;
+}
+
+// Every row of the blob through the runs, with the byte operations of a 16-byte register:
+// `Bytes` has V, zero(), load(p), store(p, v), shuffle(bytes, places), either(a, b) and
+// add_saturate(a, b).
+template <typename Bytes>
+inline __attribute__((always_inline)) void blob_rows_through(const BlobClip& at,
+                                                             const BlobRuns& r,
+                                                             const std::uint8_t* picture,
+                                                             std::uint8_t* plane) {
+  using V = typename Bytes::V;
+  alignas(kShuffleBlock) std::array<std::uint8_t, kFrameWidth> row;
   for (int i = at.i_begin; i < at.i_end; ++i) {
     const std::uint8_t* source = blob_source_row(at, picture, i);
     std::uint8_t* target = blob_target_row(at, plane, i);
-    for (int b = 0; b < blocks; ++b) {
-      __m128i entries = _mm_setzero_si128();
-      for (int r = block_runs[b]; r < block_runs[b + 1]; ++r) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + window[r]));
-        const __m128i place = _mm_load_si128(reinterpret_cast<const __m128i*>(places[r]));
-        entries = _mm_or_si128(entries, _mm_shuffle_epi8(bytes, place));
+    for (int b = 0; b < r.blocks; ++b) {
+      V entries = Bytes::zero();
+      for (int run = r.block_runs[b]; run < r.block_runs[b + 1]; ++run) {
+        entries = Bytes::either(
+            entries, Bytes::shuffle(Bytes::load(source + r.window[run]), Bytes::load(r.places[run])));
       }
-      if (whole_blocks) {
-        __m128i* to = reinterpret_cast<__m128i*>(target + b * kBlock);
-        _mm_storeu_si128(to, _mm_adds_epu8(_mm_loadu_si128(to), entries));
+      if (r.whole_blocks) {
+        std::uint8_t* to = target + b * kShuffleBlock;
+        Bytes::store(to, Bytes::add_saturate(Bytes::load(to), entries));
       } else {
-        _mm_store_si128(reinterpret_cast<__m128i*>(row.data() + b * kBlock), entries);
+        Bytes::store(row.data() + b * kShuffleBlock, entries);
       }
     }
-    if (!whole_blocks) {
-      for (int k = 0; k < columns; ++k) target[k] = add_byte(target[k], row[k]);
+    if (!r.whole_blocks) {
+      for (int k = 0; k < r.columns; ++k) target[k] = add_byte(target[k], row[k]);
     }
   }
 }
 
+#ifdef DIMSK_BLOBS_X86
+
+struct Ssse3Bytes {
+  using V = __m128i;
+  static V zero() { return _mm_setzero_si128(); }
+  static V load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+  static void store(void* p, V v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+  static V either(V a, V b) { return _mm_or_si128(a, b); }
+  static V add_saturate(V a, V b) { return _mm_adds_epu8(a, b); }
+  static V shuffle(V bytes, V places) __attribute__((target("ssse3"))) {
+    return _mm_shuffle_epi8(bytes, places);
+  }
+};
+
+__attribute__((target("ssse3"))) void blob_rows_shuffle(const BlobClip& clip,
+                                                        const std::uint8_t* picture,
+                                                        std::uint8_t* plane) {
+  const BlobClip at = clip;
+  BlobRuns runs;
+  blob_runs_build(at, plane, runs);
+  blob_rows_through<Ssse3Bytes>(at, runs, picture, plane);
+}
+
+#else
+#define DIMSK_BLOBS_WASM 1
+
+struct WasmBytes {
+  using V = v128_t;
+  static V zero() { return wasm_i8x16_splat(0); }
+  static V load(const void* p) { return wasm_v128_load(p); }
+  static void store(void* p, V v) { wasm_v128_store(p, v); }
+  static V either(V a, V b) { return wasm_v128_or(a, b); }
+  static V add_saturate(V a, V b) { return wasm_u8x16_add_sat(a, b); }
+  // A place past 15 picks 0, as pshufb's top bit does.
+  static V shuffle(V bytes, V places) { return wasm_i8x16_swizzle(bytes, places); }
+};
+
+void blob_rows_shuffle(const BlobClip& clip, const std::uint8_t* picture, std::uint8_t* plane) {
+  const BlobClip at = clip;
+  BlobRuns runs;
+  blob_runs_build(at, plane, runs);
+  blob_rows_through<WasmBytes>(at, runs, picture, plane);
+}
+
+#endif
 #endif
 
 }  // namespace
 
 bool blob_path_available(BlobPath path) {
   switch (path) {
-    case BlobPath::kShuffle: return processor_has_ssse3();
+    case BlobPath::kShuffle:
+#ifdef DIMSK_BLOBS_WASM
+      return true;  // the build itself asked for WebAssembly's vector instructions
+#else
+      return processor_has_ssse3();
+#endif
     case BlobPath::kPermute: return processor_has_avx512vbmi();
     case BlobPath::kPlain:
       break;
@@ -267,6 +339,8 @@ void blob_draw_path([[maybe_unused]] BlobPath path, int x, int y, int size,
     blob_rows_permute(clip, picture.data(), plane.data());
     return;
   }
+#endif
+#if defined(DIMSK_BLOBS_X86) || defined(DIMSK_BLOBS_WASM)
   if (path == BlobPath::kShuffle && blob_path_available(path)) {
     blob_rows_shuffle(clip, picture.data(), plane.data());
     return;

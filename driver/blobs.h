@@ -43,8 +43,8 @@ void blob_table_build(BlobPicture picture, float a, float b);
 void blob_draw(int x, int y, int size, ConstBlobPicture picture, IntensityPlane plane);
 
 // The ways of drawing a blob, all giving the same plane bit for bit: one gathered byte at a time;
-// on x86-64 processors with SSSE3, a few neighbouring columns shuffled out of one 16-byte window
-// of the picture row at a time; with AVX-512 byte permutes, 64 columns of a row looked up at once
+// on x86-64 processors with SSSE3, and in a WebAssembly build with its vector instructions, a few
+// neighbouring columns shuffled out of one 16-byte window of the picture row at a time; with AVX-512 byte permutes, 64 columns of a row looked up at once
 // in the 256 entries of its picture row.
 enum class BlobPath { kPlain, kShuffle, kPermute };
 
