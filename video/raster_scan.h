@@ -198,6 +198,23 @@ std::uint32_t draw_half(Edge& left, Edge& right, EdgeStart left_start, int first
   // with no bounds and no cut at the frame's left edge.
   const bool within = within_columns(left_x, left_dxdy, rows) &&
                       within_columns(right_x, right_dxdy, rows);
+  if (within && spans_fit) {
+    // The usual case, a half inside the frame whose depths all fit, has a loop of its own: a row
+    // then has nothing to decide, and the span drawer knows its depths need no runs.
+    for (int y = first_row; y < end_row; ++y) {
+      const int x_begin = static_cast<int>(std::ceil(left_x));
+      const int x_end = static_cast<int>(std::ceil(right_x));
+      if (x_begin < x_end) draw_span(y, x_begin, x_end, values, gradient, true);
+      left_x += left_dxdy;
+      right_x += right_dxdy;
+      values.z += step.z;
+      values.u += step.u;
+      values.v += step.v;
+    }
+    left.x = left_x;
+    right.x = right_x;
+    return stepped + static_cast<std::uint32_t>(rows);
+  }
   for (int y = first_row; y < end_row; ++y) {
     SpanValues start = values;
     bool fits = spans_fit;
@@ -327,10 +344,12 @@ constexpr std::uint32_t held_depth(std::int32_t limit) {
 // Calls run(first column, end column, 16.16 depth at the first column, its step per column) for
 // the runs of columns x_begin up to but not including x_end, the depth starting at z and growing
 // by dz per column, each pixel's depth held within kDepthNearest .. kDepthFarthest.
-// `fits` says the caller knows every depth fits 16.16 already.
+// `fits` says the caller knows every depth fits 16.16 already. It and the fillers' span drawers
+// are inlined by force: with draw_half's two row loops the compiler would otherwise call them
+// once a row.
 template <typename Run>
-void depth_runs(int x_begin, int x_end, std::int64_t z, std::int64_t dz, bool fits,
-                const Run& run) {
+__attribute__((always_inline)) inline void depth_runs(int x_begin, int x_end, std::int64_t z,
+                                                      std::int64_t dz, bool fits, const Run& run) {
   const std::int64_t n = x_end - x_begin;
   if (fits || (fits_16_16(z) && fits_16_16(z + (n - 1) * dz))) {
     run(x_begin, x_end, static_cast<std::uint32_t>(z), static_cast<std::uint32_t>(dz));
@@ -369,7 +388,8 @@ void fill_flat_depth_with(const ScreenVertex& a, const ScreenVertex& b, const Sc
   scan_triangle<Interpolate{true, false}>(
       a, b, c,
       [colour, pixels = frame.data(), depths = depth.data()](
-          int y, int x_begin, int x_end, SpanValues start, SpanValues gradient, bool fits) {
+          int y, int x_begin, int x_end, SpanValues start, SpanValues gradient,
+          bool fits) __attribute__((always_inline)) {
         Pixel32* row = pixels + y * kFrameWidth;
         std::int32_t* depth_row = depths + y * kFrameWidth;
         depth_runs(x_begin, x_end, start.z, gradient.z, fits,
@@ -385,7 +405,8 @@ void fill_textured_depth_with(const ScreenVertex& a, const ScreenVertex& b, cons
   scan_triangle<Interpolate{true, true}>(
       a, b, c,
       [texels = texture.data(), pixels = frame.data(), depths = depth.data()](
-          int y, int x_begin, int x_end, SpanValues start, SpanValues gradient, bool fits) {
+          int y, int x_begin, int x_end, SpanValues start, SpanValues gradient,
+          bool fits) __attribute__((always_inline)) {
         Pixel32* row = pixels + y * kFrameWidth;
         std::int32_t* depth_row = depths + y * kFrameWidth;
         depth_runs(x_begin, x_end, start.z, gradient.z, fits,
