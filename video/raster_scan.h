@@ -198,48 +198,43 @@ std::uint32_t draw_half(Edge& left, Edge& right, EdgeStart left_start, int first
   // with no bounds and no cut at the frame's left edge.
   const bool within = within_columns(left_x, left_dxdy, rows) &&
                       within_columns(right_x, right_dxdy, rows);
-  if (within && spans_fit) {
-    // The usual case, a half inside the frame whose depths all fit, has a loop of its own: a row
-    // then has nothing to decide, and the span drawer knows its depths need no runs.
-    for (int y = first_row; y < end_row; ++y) {
-      const int x_begin = static_cast<int>(std::ceil(left_x));
-      const int x_end = static_cast<int>(std::ceil(right_x));
-      if (x_begin < x_end) draw_span(y, x_begin, x_end, values, gradient, true);
-      left_x += left_dxdy;
-      right_x += right_dxdy;
-      values.z += step.z;
-      values.u += step.u;
-      values.v += step.v;
-    }
-    left.x = left_x;
-    right.x = right_x;
-    return stepped + static_cast<std::uint32_t>(rows);
-  }
-  for (int y = first_row; y < end_row; ++y) {
-    SpanValues start = values;
-    bool fits = spans_fit;
-    int x_begin, x_end;
-    if (within) {
-      x_begin = static_cast<int>(std::ceil(left_x));
-      x_end = static_cast<int>(std::ceil(right_x));
-    } else {
-      x_begin = ceil_to_int(left_x);
-      x_end = std::min(ceil_to_int(right_x), kFrameWidth);
-      if (x_begin < 0) {
-        const auto cut = static_cast<std::uint32_t>(-x_begin);
-        start.z += static_cast<std::int64_t>(cut) * gradient.z;
-        start.u += cut * gradient.u;
-        start.v += cut * gradient.v;
-        x_begin = 0;
-        fits = false;  // the span starts far along the row: its own ends decide
-      }
-    }
-    if (x_begin < x_end) draw_span(y, x_begin, x_end, start, gradient, fits);
+  const auto next_row = [&]() __attribute__((always_inline)) {
     left_x += left_dxdy;
     right_x += right_dxdy;
     values.z += step.z;
     values.u += step.u;
     values.v += step.v;
+  };
+  if (within && spans_fit) {
+    // The usual case, a half inside the frame whose depths all fit, has a loop of its own: a row
+    // then has nothing to decide, and the span drawer knows its depths need no runs.
+    for (int y = first_row; y < end_row; ++y, next_row()) {
+      const int x_begin = static_cast<int>(std::ceil(left_x));
+      const int x_end = static_cast<int>(std::ceil(right_x));
+      if (x_begin < x_end) draw_span(y, x_begin, x_end, values, gradient, true);
+    }
+  } else {
+    for (int y = first_row; y < end_row; ++y, next_row()) {
+      SpanValues start = values;
+      bool fits = spans_fit;
+      int x_begin, x_end;
+      if (within) {
+        x_begin = static_cast<int>(std::ceil(left_x));
+        x_end = static_cast<int>(std::ceil(right_x));
+      } else {
+        x_begin = ceil_to_int(left_x);
+        x_end = std::min(ceil_to_int(right_x), kFrameWidth);
+        if (x_begin < 0) {
+          const auto cut = static_cast<std::uint32_t>(-x_begin);
+          start.z += static_cast<std::int64_t>(cut) * gradient.z;
+          start.u += cut * gradient.u;
+          start.v += cut * gradient.v;
+          x_begin = 0;
+          fits = false;  // the span starts far along the row: its own ends decide
+        }
+      }
+      if (x_begin < x_end) draw_span(y, x_begin, x_end, start, gradient, fits);
+    }
   }
   left.x = left_x;
   right.x = right_x;
