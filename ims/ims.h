@@ -40,6 +40,10 @@ struct MusicConfig {
   MusicDevice device = MusicDevice::kDefault;
   int sdl_output = -1;       // index of the SDL output device; -1: SDL's default
   std::string sdl_output_name; // SDL output device by name (with device kSdlAudio); empty: none
+  // The offline device mixes ahead (1.5 s of music at most) on a thread of its own while the
+  // host works, as a sound card's interrupt would; the samples, positions and times are the same
+  // either way. A build without threads always mixes in the host's call.
+  bool offline_mix_ahead = true;
 };
 
 struct ModuleFileCloser {
@@ -110,11 +114,12 @@ void music_close();
 void music_pause();
 void music_resume();
 
-// The offline device: mixes the next interleaved_stereo.size() / 2 stereo samples into the span
-// and counts them as played. Position and timer then stand at the first sample the next call will
-// produce, so a host that reads them, draws, then renders one frame's samples sees each frame at
-// its own start time. The same module and calls give the same bytes on every run. Writes silence
-// when the offline device is not playing. An odd last element is left silent.
+// The offline device: hands out the next interleaved_stereo.size() / 2 stereo samples into the
+// span (mixed there and then, or ahead: see offline_mix_ahead) and counts them as played. Position
+// and timer then stand at the first sample the next call will hand out, so a host that reads them,
+// draws, then renders one frame's samples sees each frame at its own start time. The same module
+// and calls give the same bytes on every run. Writes silence when the offline device is not
+// playing. An odd last element is left silent.
 void music_offline_render(std::span<std::int16_t> interleaved_stereo);
 
 // The host-fed device (a browser's audio output, which cannot call into the kit as it plays):

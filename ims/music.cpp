@@ -11,6 +11,7 @@
 
 #include "ims/device_clock.h"
 #include "ims/ims.h"
+#include "ims/mix_ahead.h"
 #include "ims/mixer.h"
 #include "ims/module.h"
 #include "ims/output.h"
@@ -44,6 +45,8 @@ struct Kit {
   std::atomic<bool> playing{false};
   std::atomic<bool> paused{false};  // the device is stopped; the timer answers frozen_played
   Mixer mixer;
+  MixAhead ahead;  // the offline device's worker, when the configuration asks for it
+  std::atomic<std::uint64_t> offline_played{0};  // stereo samples the offline device handed out
   TickLog log;
   DeviceClock clock;
   std::atomic<std::uint64_t> frozen_played{0};  // the played count at music_stop, answered after
@@ -121,7 +124,7 @@ bool device_choose(Kit& k, const MusicConfig& config, int& sdl_output) {
 std::uint64_t kit_played(Kit& k) {
   if (!k.playing.load(std::memory_order_acquire) || k.paused.load(std::memory_order_acquire))
     return k.frozen_played.load(std::memory_order_relaxed);
-  if (k.device == MusicDevice::kOffline) return k.mixer.rendered.load(std::memory_order_acquire);
+  if (k.device == MusicDevice::kOffline) return k.offline_played.load(std::memory_order_acquire);
   return device_clock_played(k.clock, steady_now_ns());
 }
 
@@ -231,6 +234,7 @@ int module_play_from(XmModule& module, int order) {
   if (order != 0 && xmp_set_position(module.context, order) != order) return 0;
   k.module = &module;
   k.frozen_played.store(0, std::memory_order_relaxed);
+  k.offline_played.store(0, std::memory_order_relaxed);
   mixer_start(k.mixer, module.context, k.log);
   device_clock_reset(k.clock, k.chunk, k.rate);
   // The first tick is logged before anything is heard, so the position is order 0, row 0.
@@ -246,6 +250,8 @@ int module_play_from(XmModule& module, int order) {
       k.silent_thread = std::thread(silent_device_run, std::ref(k));
       break;
     case MusicDevice::kOffline:
+      if (kMixAheadAvailable && k.config.offline_mix_ahead) mix_ahead_start(k.ahead, k.mixer);
+      break;
     case MusicDevice::kHost:
     case MusicDevice::kDefault:
       break;
@@ -255,23 +261,31 @@ int module_play_from(XmModule& module, int order) {
 
 namespace {
 
-// The mix of a device that the host drives, offline or fed.
-void host_driven_render(MusicDevice device, std::span<std::int16_t> interleaved_stereo) {
+// The mix of a device that the host drives, offline or fed; false, and silence, when that device
+// does not play.
+bool host_driven_render(MusicDevice device, std::span<std::int16_t> interleaved_stereo) {
   Kit& k = kit();
   if (!k.playing.load(std::memory_order_acquire) || k.device != device) {
     std::fill(interleaved_stereo.begin(), interleaved_stereo.end(), std::int16_t{0});
-    return;
+    return false;
   }
   // An odd element would be half a stereo sample: it stays silent.
   if (interleaved_stereo.size() % 2 != 0) interleaved_stereo.back() = 0;
-  mixer_render(k.mixer, interleaved_stereo);
-  mixer_prefetch(k.mixer);
+  if (mix_ahead_running(k.ahead)) {
+    mix_ahead_take(k.ahead, interleaved_stereo);
+  } else {
+    mixer_render(k.mixer, interleaved_stereo);
+    mixer_prefetch(k.mixer);
+  }
+  return true;
 }
 
 }  // namespace
 
 void music_offline_render(std::span<std::int16_t> interleaved_stereo) {
-  host_driven_render(MusicDevice::kOffline, interleaved_stereo);
+  // Counted once handed out: what the worker has mixed ahead is not played yet.
+  if (host_driven_render(MusicDevice::kOffline, interleaved_stereo))
+    kit().offline_played.fetch_add(interleaved_stereo.size() / 2, std::memory_order_release);
 }
 
 void music_host_render(std::span<std::int16_t> interleaved_stereo) {
@@ -357,6 +371,8 @@ void music_stop() {
       if (k.silent_thread.joinable()) k.silent_thread.join();
       break;
     case MusicDevice::kOffline:
+      mix_ahead_stop(k.ahead);
+      break;
     case MusicDevice::kHost:
     case MusicDevice::kDefault:
       break;

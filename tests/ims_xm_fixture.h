@@ -139,12 +139,10 @@ inline std::string xm_fixture_write(const std::string& name, const std::vector<s
   return path;
 }
 
-// The kit's start-up as the demo does it, on the given device with the default configuration:
-// the playing module, or null when any step fails.
-inline std::unique_ptr<XmModule> xm_fixture_play(const std::string& path, MusicDevice device) {
-  MusicConfig config;
-  music_config_defaults(config);
-  config.device = device;
+// The kit's start-up as the demo does it, with the given configuration: the playing module, or
+// null when any step fails.
+inline std::unique_ptr<XmModule> xm_fixture_play(const std::string& path,
+                                                 const MusicConfig& config) {
   if (music_init(config) == 0) return nullptr;
   auto file = module_file_create();
   auto module = xm_module_create();
@@ -152,4 +150,12 @@ inline std::unique_ptr<XmModule> xm_fixture_play(const std::string& path, MusicD
   module_file_close(*file);
   if (module_upload_samples(*module) == 0 || module_play(*module) == 0) return nullptr;
   return module;
+}
+
+// The same on the given device with the default configuration.
+inline std::unique_ptr<XmModule> xm_fixture_play(const std::string& path, MusicDevice device) {
+  MusicConfig config;
+  music_config_defaults(config);
+  config.device = device;
+  return xm_fixture_play(path, config);
 }
