@@ -21,16 +21,16 @@ namespace {
 
 // The vector bodies of the 2D passes (driver/compose_lanes.h), one set for each vector width.
 struct ComposeLanes {
-  void (*reset_depths)(DepthBuffer& depth);
+  void (*reset_depths)(DepthBuffer& depth, const DepthExtent& drawn);
   void (*darken_frame)(FrameBuffer& frame, std::uint8_t v);
   void (*overlay_row)(Pixel32* target, const Pixel32* source, int width, CaptionKey key,
                       std::uint8_t weight);
   void (*add_run)(Pixel32* target, const Pixel32* source, int n);
   void (*add_intensity_run)(Pixel32* target, const std::uint8_t* source, int n);
-  void (*fog_frame)(FrameBuffer& frame, DepthBuffer& depth, const Pixel32* picture,
-                    std::int32_t near, std::uint8_t weight);
-  void (*blur_frame)(FrameBuffer& frame, const DepthBuffer& depth, const Pixel32* picture,
-                     std::int32_t near, DepthBuffer* emptied);
+  void (*fog_frame)(FrameBuffer& frame, DepthBuffer& depth, const DepthExtent& drawn,
+                    const Pixel32* picture, std::int32_t near, std::uint8_t weight);
+  void (*blur_frame)(FrameBuffer& frame, const DepthBuffer& depth, const DepthExtent& drawn,
+                     const Pixel32* picture, std::int32_t near, DepthBuffer* emptied);
 };
 
 // --- The blur's chain, one pixel in one word ----------------------------------------------------
@@ -317,28 +317,60 @@ std::uint8_t cue_fade_weight(float age) {
   return static_cast<std::uint8_t>(static_cast<int>(weight));
 }
 
-void depth_reset(DepthBuffer& depth) { compose_lanes().reset_depths(depth); }
+void depth_reset(DepthBuffer& depth) { compose_lanes().reset_depths(depth, kDepthExtentWhole); }
+
+void depth_reset(DepthBuffer& depth, DepthExtent& drawn) {
+  compose_lanes().reset_depths(depth, drawn);
+  drawn.clear();
+}
+
+namespace {
+
+// The fog over the columns `drawn` names, every depth of them emptied.
+void fog_drawn(FrameBuffer& frame, DepthBuffer& depth, const DepthExtent& drawn,
+               std::span<const Pixel32> picture, std::int32_t near, std::uint8_t weight) {
+  if (picture.size() < frame.size()) {
+    compose_lanes().reset_depths(depth, drawn);
+    return;
+  }
+  compose_lanes().fog_frame(frame, depth, drawn, picture.data(), near, weight);
+}
+
+void blur_reset_drawn(FrameBuffer& frame, DepthBuffer& depth, const DepthExtent& drawn,
+                      std::span<const Pixel32> picture, std::int32_t near) {
+  if (picture.size() < frame.size()) {
+    compose_lanes().reset_depths(depth, drawn);
+    return;
+  }
+  compose_lanes().blur_frame(frame, depth, drawn, picture.data(), near, &depth);
+}
+
+}  // namespace
 
 void depth_fog(FrameBuffer& frame, DepthBuffer& depth, std::span<const Pixel32> picture,
                std::int32_t near, std::uint8_t weight) {
-  if (picture.size() < frame.size()) {
-    depth_reset(depth);
-    return;
-  }
-  compose_lanes().fog_frame(frame, depth, picture.data(), near, weight);
+  fog_drawn(frame, depth, kDepthExtentWhole, picture, near, weight);
+}
+
+void depth_fog(FrameBuffer& frame, DepthBuffer& depth, DepthExtent& drawn,
+               std::span<const Pixel32> picture, std::int32_t near, std::uint8_t weight) {
+  fog_drawn(frame, depth, drawn, picture, near, weight);
+  drawn.clear();
 }
 
 void depth_blur(FrameBuffer& frame, const DepthBuffer& depth, std::span<const Pixel32> picture,
                 std::int32_t near) {
   if (picture.size() < frame.size()) return;
-  compose_lanes().blur_frame(frame, depth, picture.data(), near, nullptr);
+  compose_lanes().blur_frame(frame, depth, kDepthExtentWhole, picture.data(), near, nullptr);
 }
 
 void depth_blur_reset(FrameBuffer& frame, DepthBuffer& depth, std::span<const Pixel32> picture,
                       std::int32_t near) {
-  if (picture.size() < frame.size()) {
-    depth_reset(depth);
-    return;
-  }
-  compose_lanes().blur_frame(frame, depth, picture.data(), near, &depth);
+  blur_reset_drawn(frame, depth, kDepthExtentWhole, picture, near);
+}
+
+void depth_blur_reset(FrameBuffer& frame, DepthBuffer& depth, DepthExtent& drawn,
+                      std::span<const Pixel32> picture, std::int32_t near) {
+  blur_reset_drawn(frame, depth, drawn, picture, near);
+  drawn.clear();
 }

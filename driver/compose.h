@@ -13,6 +13,7 @@
 
 #include "core/pixel.h"
 #include "core/types.h"
+#include "video/depth_extent.h"
 
 // --- Whole frame --------------------------------------------------------------------------------
 
@@ -120,10 +121,16 @@ std::uint8_t cue_fade_weight(float age);
 // Every depth entry back to empty, as each 3D scene leaves the buffer after its frame.
 void depth_reset(DepthBuffer& depth);
 
+// The passes that take `drawn` (where the frame's drawing wrote depths) read and empty only the
+// columns it names, and leave it empty too; those without take every entry as drawn.
+void depth_reset(DepthBuffer& depth, DepthExtent& drawn);
+
 // Every pixel whose depth lies beyond `near` (and is not empty) is blended toward the picture's
 // pixel with `weight`; every depth entry is then empty, in the same pass.
 void depth_fog(FrameBuffer& frame, DepthBuffer& depth, std::span<const Pixel32> picture,
                std::int32_t near, std::uint8_t weight);
+void depth_fog(FrameBuffer& frame, DepthBuffer& depth, DepthExtent& drawn,
+               std::span<const Pixel32> picture, std::int32_t near, std::uint8_t weight);
 
 // In place over rows 1 to 398 in memory order: a pixel whose depth z lies beyond `near` (and is
 // not empty) becomes the mean of its four neighbours (those before it already blurred; left and
@@ -136,3 +143,5 @@ void depth_blur(FrameBuffer& frame, const DepthBuffer& depth, std::span<const Pi
 // row is blurred).
 void depth_blur_reset(FrameBuffer& frame, DepthBuffer& depth, std::span<const Pixel32> picture,
                       std::int32_t near);
+void depth_blur_reset(FrameBuffer& frame, DepthBuffer& depth, DepthExtent& drawn,
+                      std::span<const Pixel32> picture, std::int32_t near);

@@ -146,22 +146,48 @@ void reset_run(std::int32_t* z, int count) {
   }
 }
 
-void reset_depths(DepthBuffer& depth) { reset_run(depth.data(), kFramePixels); }
+// The columns of row y that `drawn` names, out to whole blocks: [begin, end), or begin >= end.
+struct DrawnBlocks {
+  int begin, end;
+};
 
-void fog_frame(FrameBuffer& frame, DepthBuffer& depth, const Pixel32* picture, std::int32_t near,
-               std::uint8_t weight) {
+inline DrawnBlocks drawn_blocks(const DepthExtent& drawn, int y) {
+  const auto row = static_cast<std::size_t>(y);
+  return {drawn.first[row] / kDepthBlock * kDepthBlock,
+          (drawn.end[row] + kDepthBlock - 1) / kDepthBlock * kDepthBlock};
+}
+
+static_assert(kFrameWidth % kDepthBlock == 0);
+
+// Those blocks of row y empty.
+void reset_blocks(DepthBuffer& depth, int y, DrawnBlocks blocks) {
+  if (blocks.begin < blocks.end) {
+    reset_run(depth.data() + y * kFrameWidth + blocks.begin, blocks.end - blocks.begin);
+  }
+}
+
+void reset_depths(DepthBuffer& depth, const DepthExtent& drawn) {
+  for (int y = 0; y < kFrameHeight; ++y) reset_blocks(depth, y, drawn_blocks(drawn, y));
+}
+
+void fog_frame(FrameBuffer& frame, DepthBuffer& depth, const DepthExtent& drawn,
+               const Pixel32* picture, std::int32_t near, std::uint8_t weight) {
   const BlendWeights weights = blend_weights(weight);
   const Depths empty = Depths{} + kDepthEmpty;
   // Where nothing was drawn nothing is fogged either.
-  for (int block = 0; block < kFramePixels; block += kDepthBlock) {
-    if (!block_drawn(&depth[block])) continue;
-    for (int i = block; i < block + kDepthBlock; i += kLanes) {
-      const Depths z = load_depths(&depth[i]);
-      const auto fogged = __builtin_bit_cast(Pixels, (z > near) & (z != empty));
-      const Pixels f = load_pixels(&frame[i]);
-      store_pixels(&frame[i],
-                   select_lanes(fogged, blend_lanes(f, load_pixels(picture + i), weights), f));
-      std::memcpy(&depth[i], &empty, sizeof empty);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    const DrawnBlocks blocks = drawn_blocks(drawn, y);
+    for (int block = y * kFrameWidth + blocks.begin; block < y * kFrameWidth + blocks.end;
+         block += kDepthBlock) {
+      if (!block_drawn(&depth[block])) continue;
+      for (int i = block; i < block + kDepthBlock; i += kLanes) {
+        const Depths z = load_depths(&depth[i]);
+        const auto fogged = __builtin_bit_cast(Pixels, (z > near) & (z != empty));
+        const Pixels f = load_pixels(&frame[i]);
+        store_pixels(&frame[i],
+                     select_lanes(fogged, blend_lanes(f, load_pixels(picture + i), weights), f));
+        std::memcpy(&depth[i], &empty, sizeof empty);
+      }
     }
   }
 }
@@ -283,25 +309,26 @@ inline void store_words(std::uint64_t* words, Pixels low, Pixels high) {
   store_words_of(words, low, high, std::make_index_sequence<kLanes>{});
 }
 
-// The row starting at pixel `row`.
+// The row starting at pixel `row`, whose depths outside `blocks` are all empty.
 void blur_row(BlurRow& b, FrameBuffer& frame, const DepthBuffer& depth, const Pixel32* picture,
-              std::int32_t near, int row) {
+              std::int32_t near, int row, DrawnBlocks blocks) {
   constexpr std::int32_t kMaxWeight = 255;
   // Both tests evaluated, without a branch between them, so that the passes over a row vectorise.
   const auto blurs = [near](std::int32_t z) { return (z > near) & (z != kDepthEmpty); };
   const Depths empty = Depths{} + kDepthEmpty;
   {
     // Only the stretch of the row from its first to its last blurred pixel changes; a row without
-    // one is passed over. Its ends are found from each side, a vector of depths at a time.
+    // one is passed over. Its ends are found from each side of the drawn blocks, a vector of
+    // depths at a time.
     const auto blurred_lanes = [&](int x) {
       const Depths z = load_depths(&depth[row + x]);
       return (z > near) & (z != empty);
     };
-    static_assert(kFrameWidth % kLanes == 0);
-    int first = 0;
-    while (first < kFrameWidth && !any_lane(blurred_lanes(first))) first += kLanes;
-    if (first == kFrameWidth) return;
-    int last = kFrameWidth - kLanes;
+    static_assert(kDepthBlock % kLanes == 0);
+    int first = blocks.begin;
+    while (first < blocks.end && !any_lane(blurred_lanes(first))) first += kLanes;
+    if (first >= blocks.end) return;
+    int last = blocks.end - kLanes;
     while (!any_lane(blurred_lanes(last))) last -= kLanes;
     last += kLanes - 1;
     while (!blurs(depth[row + first])) ++first;
@@ -371,16 +398,18 @@ void blur_row(BlurRow& b, FrameBuffer& frame, const DepthBuffer& depth, const Pi
 }
 
 // With `emptied` (the depth buffer itself), each row's entries are then made empty while they are
-// at hand.
-void blur_frame(FrameBuffer& frame, const DepthBuffer& depth, const Pixel32* picture,
-                std::int32_t near, DepthBuffer* emptied) {
+// at hand. Only the columns `drawn` names are read.
+void blur_frame(FrameBuffer& frame, const DepthBuffer& depth, const DepthExtent& drawn,
+                const Pixel32* picture, std::int32_t near, DepthBuffer* emptied) {
   BlurRow b;
-  if (emptied) reset_run(emptied->data(), kFrameWidth);
-  for (int row = kFrameWidth; row < kFramePixels - kFrameWidth; row += kFrameWidth) {
-    blur_row(b, frame, depth, picture, near, row);
-    if (emptied) reset_run(emptied->data() + row, kFrameWidth);
+  if (emptied) reset_blocks(*emptied, 0, drawn_blocks(drawn, 0));
+  for (int y = 1; y < kFrameHeight - 1; ++y) {
+    const DrawnBlocks blocks = drawn_blocks(drawn, y);
+    if (blocks.begin >= blocks.end) continue;
+    blur_row(b, frame, depth, picture, near, y * kFrameWidth, blocks);
+    if (emptied) reset_blocks(*emptied, y, blocks);
   }
-  if (emptied) reset_run(emptied->data() + kFramePixels - kFrameWidth, kFrameWidth);
+  if (emptied) reset_blocks(*emptied, kFrameHeight - 1, drawn_blocks(drawn, kFrameHeight - 1));
 }
 
 inline constexpr ComposeLanes kComposeLanes = {

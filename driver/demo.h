@@ -7,11 +7,13 @@
 #include "driver/scene3d.h"
 #include "driver/sync.h"
 #include "raytrace/raytrace.h"
+#include "video/depth_extent.h"
 
 // Allocated once at start-up, before the timeline runs; nothing in it is allocated afterwards.
 struct Demo {
   FrameBuffer frame{};
   DepthBuffer depth{};  // every entry kDepthEmpty between frames
+  DepthExtent depth_drawn;  // where this frame's drawing wrote depths; empty between frames
   MusicClock clock;
   Pictures pictures;
   // The six 3D scenes, loaded between the buffers and the pictures.

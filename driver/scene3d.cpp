@@ -11,10 +11,10 @@ std::unique_ptr<Scene> scene_from_library(DataLibrary& library, const char* memb
 }
 
 void scene3d_draw(Scene* scene, void (*move)(Scene& scene, float t), float t, FrameBuffer& frame,
-                  DepthBuffer& depth) {
+                  DepthBuffer& depth, DepthExtent& drawn) {
   if (!scene) return;
   move(*scene, t);
-  exit_on_failure(scene_render(*scene, frame, depth));
+  exit_on_failure(scene_render(*scene, frame, depth, drawn));
 }
 
 MeshObject* scene_object(Scene& scene, std::size_t index) {

@@ -9,6 +9,7 @@
 #include "core/types.h"
 #include "image/library.h"
 #include "scene/scene.h"
+#include "video/depth_extent.h"
 
 // Created at start-up, filled from the library in the order of the timeline and kept until the
 // program ends; the scenes move their objects, cameras and lights. A scene left null (in a test)
@@ -29,10 +30,10 @@ std::unique_ptr<Scene> scene_from_library(DataLibrary& library, const char* memb
 // The object at that index, or null when the scene holds fewer objects.
 MeshObject* scene_object(Scene& scene, std::size_t index);
 
-// A loaded scene moved to scene time t and rendered into the frame and the depths; a scene left
-// null is neither moved nor drawn.
+// A loaded scene moved to scene time t and rendered into the frame and the depths, `drawn`
+// widened over them; a scene left null is neither moved nor drawn.
 void scene3d_draw(Scene* scene, void (*move)(Scene& scene, float t), float t, FrameBuffer& frame,
-                  DepthBuffer& depth);
+                  DepthBuffer& depth, DepthExtent& drawn);
 
 // The motion formulas run in double precision; the records keep floats.
 constexpr float single(double value) { return static_cast<float>(value); }

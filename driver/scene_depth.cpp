@@ -30,9 +30,11 @@ std::unique_ptr<Scene> scene_depth_load(DataLibrary& library) {
 
 void scene_depth_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.esso);
-  scene3d_draw(demo.scenes.depth.get(), depth_move, t, demo.frame, demo.depth);
+  scene3d_draw(demo.scenes.depth.get(), depth_move, t, demo.frame, demo.depth,
+               demo.depth_drawn);
 
-  depth_blur_reset(demo.frame, demo.depth, demo.pictures.esso, kDepthBlurNear);
+  depth_blur_reset(demo.frame, demo.depth, demo.depth_drawn, demo.pictures.esso,
+                   kDepthBlurNear);
   strip_scroller(demo.frame, demo.pictures.scroll2, kScroll2Strip,
                  strip_offset(kScroll2Strip.speed, t));
 }

@@ -32,9 +32,10 @@ std::unique_ptr<Scene> scene_house_load(DataLibrary& library) {
 
 void scene_house_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.hda);
-  scene3d_draw(demo.scenes.house.get(), house_move, t, demo.frame, demo.depth);
+  scene3d_draw(demo.scenes.house.get(), house_move, t, demo.frame, demo.depth,
+               demo.depth_drawn);
 
   strip_scroller(demo.frame, demo.pictures.scroll1, kScroll1Strip,
                  strip_offset(kScroll1Strip.speed, t));
-  depth_reset(demo.depth);
+  depth_reset(demo.depth, demo.depth_drawn);
 }

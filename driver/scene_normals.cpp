@@ -62,7 +62,7 @@ void normals_move(Scene& scene, float t) {
 }
 
 void normal_lines_draw(const MeshObject& object, float focal, FrameBuffer& frame,
-                       DepthBuffer& depth) {
+                       DepthBuffer& depth, DepthExtent& drawn) {
   const std::size_t count = object.vertices.size();
   for (const Face& face : object.faces) {
     Vec4 sum;
@@ -79,6 +79,7 @@ void normal_lines_draw(const MeshObject& object, float focal, FrameBuffer& frame
     const Vec4 tip = vector_sub(centre, vector_scale(face.view_normal, kNormalLineLength));
     LineEnd from, to;
     if (!project_line_end(centre, focal, from) || !project_line_end(tip, focal, to)) continue;
+    depth_extent_widen_line(drawn, from.x, from.y, to.x, to.y);
     draw_line_depth(from.x, from.y, from.z, to.x, to.y, to.z, kNormalLineColour, frame, depth);
   }
 }
@@ -96,16 +97,18 @@ std::unique_ptr<Scene> scene_normals_load(DataLibrary& library) {
 
 void scene_normals_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.sinobj);
-  scene3d_draw(demo.scenes.normals.get(), normals_move, t, demo.frame, demo.depth);
+  scene3d_draw(demo.scenes.normals.get(), normals_move, t, demo.frame, demo.depth,
+               demo.depth_drawn);
   if (Scene* sphere = demo.scenes.normals.get()) {
     // The lines are tested against, and written into, the depths of the sphere just drawn.
     MeshObject* drawn = scene_object(*sphere, 0);
     if (drawn && sphere->camera) {
-      normal_lines_draw(*drawn, sphere->camera->focal, demo.frame, demo.depth);
+      normal_lines_draw(*drawn, sphere->camera->focal, demo.frame, demo.depth,
+                        demo.depth_drawn);
     }
   }
 
-  depth_reset(demo.depth);
+  depth_reset(demo.depth, demo.depth_drawn);
   strip_scroller(demo.frame, demo.pictures.scroll3, kScroll3Strip,
                  strip_offset(kScroll3Strip.speed, t));
 }

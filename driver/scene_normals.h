@@ -10,6 +10,7 @@
 #include "driver/pictures.h"
 #include "image/library.h"
 #include "scene/scene.h"
+#include "video/depth_extent.h"
 
 struct Demo;
 
@@ -37,11 +38,11 @@ void normals_move(Scene& scene, float t);
 // line from the mean of its corners c to c - 40 x its camera-space normal, both ends projected
 // through the focal value about the frame's centre. A line with an end in the eye's plane (no
 // projection) or projected beyond the int range, and a face naming a vertex the object lacks,
-// are left out.
+// are left out. `drawn` is widened over every line drawn.
 inline constexpr float kNormalLineLength = 40.0f;
 inline constexpr Pixel32 kNormalLineColour = pixel_rgb(255, 255, 0);
 void normal_lines_draw(const MeshObject& object, float focal, FrameBuffer& frame,
-                       DepthBuffer& depth);
+                       DepthBuffer& depth, DepthExtent& drawn);
 
 // "normal.3ds" read twice into one scene, the second copy hidden as the rest shape. A file
 // without a mesh ends the program.

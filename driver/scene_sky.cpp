@@ -13,8 +13,9 @@ std::unique_ptr<Scene> scene_sky_load(DataLibrary& library) {
 
 void scene_sky_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.skyb);
-  scene3d_draw(demo.scenes.sky.get(), sky_move, t, demo.frame, demo.depth);
+  scene3d_draw(demo.scenes.sky.get(), sky_move, t, demo.frame, demo.depth, demo.depth_drawn);
 
-  depth_fog(demo.frame, demo.depth, demo.pictures.skyb, kSkyFogDepth, kSkyFogWeight);
+  depth_fog(demo.frame, demo.depth, demo.depth_drawn, demo.pictures.skyb, kSkyFogDepth,
+            kSkyFogWeight);
   overlay_keyed(demo.frame, demo.pictures.name, kNameCaption, kCaptionFullWeight);
 }

@@ -27,9 +27,10 @@ void scene_stars_begin(Demo& demo) { demo.credit_page = 0; }
 void scene_stars_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.bar);
   vertical_strip(demo.frame, demo.pictures.kina, kKinaStrip, strip_offset(kKinaStrip.speed, t));
-  scene3d_draw(demo.scenes.stars.get(), stars_animate, t, demo.frame, demo.depth);
+  scene3d_draw(demo.scenes.stars.get(), stars_animate, t, demo.frame, demo.depth,
+               demo.depth_drawn);
 
-  depth_reset(demo.depth);
+  depth_reset(demo.depth, demo.depth_drawn);
   if (cue_poll(demo.cues, demo.clock)) {
     demo.cue_time = demo.clock.seconds;
     ++demo.credit_page;

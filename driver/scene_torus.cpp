@@ -39,9 +39,10 @@ void scene_torus_begin(Demo& demo) { demo.cue_time = 0.0f; }
 
 void scene_torus_frame(Demo& demo, float t) {
   frame_copy(demo.frame, demo.pictures.huset);
-  scene3d_draw(demo.scenes.torus.get(), torus_move, t, demo.frame, demo.depth);
+  scene3d_draw(demo.scenes.torus.get(), torus_move, t, demo.frame, demo.depth,
+               demo.depth_drawn);
 
-  depth_reset(demo.depth);
+  depth_reset(demo.depth, demo.depth_drawn);
   if (demo.clock.order == kFadeOrder) {
     if (demo.cue_time == 0.0f) demo.cue_time = demo.clock.seconds;
     const float f = std::clamp(kFadeRate * (demo.clock.seconds - demo.cue_time), 0.0f, 1.0f);

@@ -18,6 +18,7 @@
 #include "scene/frustum.h"
 #include "scene/mesh.h"
 #include "scene/transform.h"
+#include "video/depth_extent.h"
 #include "video/line.h"
 #include "video/raster.h"
 #include "video/sprite.h"
@@ -47,11 +48,13 @@ struct RenderPass {
   Scene& scene;
   FrameBuffer& frame;
   DepthBuffer& depth;
+  DepthExtent& drawn;  // widened by every depth the pass writes
   TransformMatrix view;
   float projection;  // the camera's focal value truncated toward zero
   ClipPolygon polygon;
   ClipPolygon scratch;
   bool missing_material = false;  // a face without a material had a polygon left to draw
+  DepthBox box{};  // around the triangles filled with depth since `drawn` was last widened
 };
 
 Camera& current_camera(Scene& scene) {
@@ -377,9 +380,11 @@ int screen_int(float value) {
 
 void draw_edge(RenderPass& pass, const ScreenVertex& from, const ScreenVertex& to,
                Pixel32 colour) {
-  draw_line_depth(screen_int(from.x), screen_int(from.y), truncate_to_int32(from.z),
-                  screen_int(to.x), screen_int(to.y), truncate_to_int32(to.z), colour, pass.frame,
-                  pass.depth);
+  const int x0 = screen_int(from.x), y0 = screen_int(from.y);
+  const int x1 = screen_int(to.x), y1 = screen_int(to.y);
+  depth_extent_widen_line(pass.drawn, x0, y0, x1, y1);
+  draw_line_depth(x0, y0, truncate_to_int32(from.z), x1, y1, truncate_to_int32(to.z), colour,
+                  pass.frame, pass.depth);
 }
 
 // The parts of one face's drawing that depend on the face alone, worked out once, at its first
@@ -412,6 +417,10 @@ void light_once(const Scene& scene, FaceDrawing& d) {
   }
 }
 
+[[gnu::always_inline]] inline void add_to_box(RenderPass& pass, const ScreenVertex s[3]) {
+  for (int k = 0; k < 3; ++k) pass.box.add(s[k]);
+}
+
 // Draws fan triangle (V0, V1, V2) made of vertices p[0..2], already projected into s. The
 // vertices are a clipped polygon's, whose normal field holds the camera-space normal, or the
 // mesh's own, which keep it in view_normal: `normal` names the field.
@@ -427,9 +436,11 @@ void draw_triangle(RenderPass& pass, FaceDrawing& d, const Vertex* const p[3],
       return;
     case kShadingLitColour:
     case kShadingLitLights:
+      add_to_box(pass, s);
       fill_flat_depth(s[0], s[1], s[2], d.face.lit_colour, pass.frame, pass.depth);
       return;
     case kShadingFlatColour:
+      add_to_box(pass, s);
       fill_flat_depth(s[0], s[1], s[2], material.colour, pass.frame, pass.depth);
       return;
     case kShadingAdditive: fill_additive(s[0], s[1], s[2], d.face.lit_colour, pass.frame); return;
@@ -455,6 +466,7 @@ void draw_triangle(RenderPass& pass, FaceDrawing& d, const Vertex* const p[3],
       break;
     default: return;
   }
+  add_to_box(pass, s);
   fill_textured_depth(s[0], s[1], s[2], material.texture.first<kTexturePixels>(), pass.frame,
                       pass.depth);
 }
@@ -651,6 +663,10 @@ void draw_object(RenderPass& pass, const Camera& camera, MeshObject& object,
   if (moved_later) prepare_screens(pass, object, clipping);
   move_face_normals(object, t.normal);
   draw_faces(pass, object, clipping);
+  // Claimed object by object: one box around a whole scene would claim the space between its
+  // objects.
+  depth_extent_widen_box(pass.drawn, pass.box);
+  pass.box = {};
 }
 
 // Every vertex of every object whose first face has a sprite material, visible or not, at the
@@ -677,11 +693,12 @@ void draw_sprites(RenderPass& pass) {
 
 }  // namespace
 
-Failure scene_render(Scene& scene, FrameBuffer& frame, DepthBuffer& depth) {
+Failure scene_render(Scene& scene, FrameBuffer& frame, DepthBuffer& depth, DepthExtent& drawn) {
   if (scene.cameras.empty()) return {};
   Camera& camera = current_camera(scene);
   camera_update_view(camera);
-  RenderPass pass{scene, frame, depth, camera.view_transform, std::trunc(camera.focal), {}, {}};
+  RenderPass pass{scene, frame, depth, drawn, camera.view_transform, std::trunc(camera.focal),
+                  {}, {}};
   matrix_prepare(pass.view);
   move_lights(scene, pass.view);
   for (std::size_t i = 0; i < scene.objects.size(); ++i) {
@@ -692,4 +709,9 @@ Failure scene_render(Scene& scene, FrameBuffer& frame, DepthBuffer& depth) {
   }
   draw_sprites(pass);
   return {};
+}
+
+Failure scene_render(Scene& scene, FrameBuffer& frame, DepthBuffer& depth) {
+  DepthExtent unused;
+  return scene_render(scene, frame, depth, unused);
 }

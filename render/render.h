@@ -5,6 +5,7 @@
 #include "core/fatal.h"
 #include "core/types.h"
 #include "scene/scene.h"
+#include "video/depth_extent.h"
 
 // Draws the scene over what the frame already holds, testing and writing `depth`; clears neither.
 // The current camera index is clamped into the camera list and stored back; the camera's view
@@ -14,4 +15,8 @@
 // is drawn, nothing after it. A scene without cameras draws nothing. Faces whose corner indices
 // lie outside their object's vertex list, textured faces whose material has no texture and
 // sprites while the scene has no sprite map are skipped.
+// `drawn` is widened over every depth the call may write.
+Failure scene_render(Scene& scene, FrameBuffer& frame, DepthBuffer& depth, DepthExtent& drawn);
+
+// The same where no one needs to know where depths were written.
 Failure scene_render(Scene& scene, FrameBuffer& frame, DepthBuffer& depth);

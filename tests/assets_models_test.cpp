@@ -403,7 +403,9 @@ TEST(ModelFiles, SkyFogTakesTheIslandsFarSideThroughItsScene) {
   for (const double seconds : {64.5, 67.0, 70.0, 72.0, 74.67, 77.0, 80.0, 83.0, 85.0}) {
     SCOPED_TRACE(seconds);
     depth->fill(kDepthEmpty);
-    scene3d_draw(sky.get(), sky_move, static_cast<float>(0.2 * (seconds - 64.0)), *frame, *depth);
+    DepthExtent extent;
+    scene3d_draw(sky.get(), sky_move, static_cast<float>(0.2 * (seconds - 64.0)), *frame, *depth,
+                 extent);
     const auto drawn = std::count_if(depth->begin(), depth->end(),
                                      [](std::int32_t z) { return z != kDepthEmpty; });
     const auto fogged = std::count_if(depth->begin(), depth->end(), [](std::int32_t z) {

@@ -332,7 +332,8 @@ TEST(NormalLines, RunFromTheFaceCentreAgainstTheNormalProjectedAndDepthTested) {
   frame->fill(pixel_rgb(1, 2, 3));
   depth->fill(kDepthEmpty);
   (*depth)[230 * kFrameWidth + 300] = 50;  // nearer than the line there
-  normal_lines_draw(sphere, 256.0f, *frame, *depth);
+  DepthExtent extent;
+  normal_lines_draw(sphere, 256.0f, *frame, *depth, extent);
 
   // Centre (5, 10, 100) at (332.8, 225.6), depth 100; tip (-19, 10, 68) at (248.47, 237.65),
   // depth 68: the ends truncate to (332, 225) and (248, 237).
@@ -349,6 +350,16 @@ TEST(NormalLines, RunFromTheFaceCentreAgainstTheNormalProjectedAndDepthTested) {
   EXPECT_EQ((*frame)[225 * kFrameWidth + 332], pixel_rgb(255, 255, 0));
   EXPECT_EQ((*frame)[237 * kFrameWidth + 248], pixel_rgb(255, 255, 0));
   EXPECT_EQ((*frame)[230 * kFrameWidth + 300], pixel_rgb(1, 2, 3));
+  // The record names the box of the line's ends, and nothing else.
+  for (int y = 0; y < kFrameHeight; ++y) {
+    const auto row = static_cast<std::size_t>(y);
+    if (y >= 225 && y <= 237) {
+      EXPECT_EQ(extent.first[row], 248) << "row " << y;
+      EXPECT_EQ(extent.end[row], 333) << "row " << y;
+    } else {
+      EXPECT_GE(extent.first[row], extent.end[row]) << "row " << y;
+    }
+  }
 }
 
 // ---- Drawing --------------------------------------------------------------------------------

@@ -202,9 +202,15 @@ TEST_F(SceneLayers, EveryDepthEntryIsEmptyAfterTheFrameOfEachSceneOverAPicture) 
   for (auto frame : {scene_sky_frame, scene_house_frame, scene_depth_frame, scene_stars_frame,
                      scene_normals_frame, scene_torus_frame}) {
     demo->depth.fill(1234);
+    demo->depth_drawn.widen_whole();  // written by hand, everywhere
     frame(*demo, 0.25f);
     EXPECT_TRUE(std::all_of(demo->depth.begin(), demo->depth.end(),
                             [](std::int32_t z) { return z == kDepthEmpty; }));
+    for (int y = 0; y < kFrameHeight; ++y) {
+      ASSERT_GE(demo->depth_drawn.first[static_cast<std::size_t>(y)],
+                demo->depth_drawn.end[static_cast<std::size_t>(y)])
+          << "row " << y;
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "driver/compose.h"
 #include "render/clip.h"
 #include "render/lighting.h"
 #include "render/render.h"
@@ -24,6 +25,7 @@
 #include "scene/transform.h"
 #include "tests/program_exit_capture.h"
 #include "tests/reference_raster.h"
+#include "video/depth_extent.h"
 #include "video/line.h"
 #include "video/sprite.h"
 
@@ -467,6 +469,96 @@ TEST(SceneRenderReference, RandomScenesMatchThePlainPerFacePath) {
       EXPECT_GT(reached.triangles[shading], 1000) << "shading " << shading;
     }
   }
+}
+
+// ---- Where the renderer says it wrote depths ----------------------------------------------------
+
+std::int64_t claimed_entries(const DepthExtent& drawn) {
+  std::int64_t claimed = 0;
+  for (int y = 0; y < kFrameHeight; ++y) {
+    const auto row = static_cast<std::size_t>(y);
+    claimed += std::max(0, drawn.end[row] - drawn.first[row]);
+  }
+  return claimed;
+}
+
+bool all_empty(const DepthBuffer& depth) {
+  return std::all_of(depth.begin(), depth.end(), [](std::int32_t z) { return z == kDepthEmpty; });
+}
+
+// Every depth a random scene writes lies in the record the renderer keeps, and the passes that
+// visit only the record do exactly what the passes over the whole buffer do.
+TEST(SceneRenderReference, RandomScenesWriteDepthsOnlyWhereTheirRecordSays) {
+  const Pictures pictures;
+  std::vector<Pixel32> picture(kFramePixels);
+  std::mt19937 random(11);
+  for (Pixel32& p : picture) p = static_cast<Pixel32>(random());
+  Buffers rendered, whole, recorded;
+  std::int64_t written = 0, claimed = 0, blurred = 0;
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE(seed);
+    RandomScene s(seed, pictures);
+    for (std::size_t i = 0; i < rendered.frame->size(); ++i)
+      (*rendered.frame)[i] = static_cast<Pixel32>(i * 40503u);
+    rendered.depth->fill(kDepthEmpty);
+    DepthExtent drawn;
+    ASSERT_TRUE(succeeded(scene_render(*s.scene, *rendered.frame, *rendered.depth, drawn)));
+    std::vector<std::int32_t> depths;
+    for (int y = 0; y < kFrameHeight; ++y) {
+      const auto row = static_cast<std::size_t>(y);
+      for (int x = 0; x < kFrameWidth; ++x) {
+        const std::int32_t z = (*rendered.depth)[row * kFrameWidth + static_cast<std::size_t>(x)];
+        if (z == kDepthEmpty) continue;
+        depths.push_back(z);
+        ASSERT_TRUE(x >= drawn.first[row] && x < drawn.end[row])
+            << "depth at " << x << ", " << y << " outside columns " << drawn.first[row] << " to "
+            << drawn.end[row];
+      }
+    }
+    written += static_cast<std::int64_t>(depths.size());
+    claimed += claimed_entries(drawn);
+    // About half the drawn pixels lie beyond the threshold.
+    std::int32_t near = 0;
+    if (!depths.empty()) {
+      std::nth_element(depths.begin(), depths.begin() + depths.size() / 2, depths.end());
+      near = depths[depths.size() / 2];
+    }
+    blurred += std::count_if(depths.begin(), depths.end(), [&](std::int32_t z) { return z > near; });
+
+    const auto from_rendered = [&](Buffers& b) {
+      *b.frame = *rendered.frame;
+      *b.depth = *rendered.depth;
+    };
+    DepthExtent record = drawn;
+    from_rendered(whole);
+    from_rendered(recorded);
+    depth_blur_reset(*whole.frame, *whole.depth, picture, near);
+    depth_blur_reset(*recorded.frame, *recorded.depth, record, picture, near);
+    ASSERT_EQ(*recorded.frame, *whole.frame);
+    ASSERT_TRUE(all_empty(*recorded.depth));
+    ASSERT_EQ(claimed_entries(record), 0);
+
+    record = drawn;
+    from_rendered(whole);
+    from_rendered(recorded);
+    const auto weight = static_cast<std::uint8_t>(seed * 37);
+    depth_fog(*whole.frame, *whole.depth, picture, near, weight);
+    depth_fog(*recorded.frame, *recorded.depth, record, picture, near, weight);
+    ASSERT_EQ(*recorded.frame, *whole.frame);
+    ASSERT_TRUE(all_empty(*recorded.depth));
+    ASSERT_EQ(claimed_entries(record), 0);
+
+    record = drawn;
+    from_rendered(recorded);
+    depth_reset(*recorded.depth, record);
+    ASSERT_TRUE(all_empty(*recorded.depth));
+    ASSERT_EQ(claimed_entries(record), 0);
+  }
+  // The scenes draw plenty, most of it blurred or fogged, and the record claims far less than
+  // every row whole.
+  EXPECT_GT(written, 300 * 1000);
+  EXPECT_GT(blurred, written / 3);
+  EXPECT_LT(claimed, std::int64_t{300} * kFramePixels / 2);
 }
 
 }  // namespace
