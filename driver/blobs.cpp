@@ -250,8 +250,8 @@ inline __attribute__((always_inline)) void blob_rows_through(const BlobClip& at,
     for (int b = 0; b < r.blocks; ++b) {
       V entries = Bytes::zero();
       for (int run = r.block_runs[b]; run < r.block_runs[b + 1]; ++run) {
-        entries = Bytes::either(
-            entries, Bytes::shuffle(Bytes::load(source + r.window[run]), Bytes::load(r.places[run])));
+        const V bytes = Bytes::load(source + r.window[run]);
+        entries = Bytes::either(entries, Bytes::shuffle(bytes, Bytes::load(r.places[run])));
       }
       if (r.whole_blocks) {
         std::uint8_t* to = target + b * kShuffleBlock;

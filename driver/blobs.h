@@ -44,8 +44,9 @@ void blob_draw(int x, int y, int size, ConstBlobPicture picture, IntensityPlane 
 
 // The ways of drawing a blob, all giving the same plane bit for bit: one gathered byte at a time;
 // on x86-64 processors with SSSE3, and in a WebAssembly build with its vector instructions, a few
-// neighbouring columns shuffled out of one 16-byte window of the picture row at a time; with AVX-512 byte permutes, 64 columns of a row looked up at once
-// in the 256 entries of its picture row.
+// neighbouring columns shuffled out of one 16-byte window of the picture row at a time; with
+// AVX-512 byte permutes, 64 columns of a row looked up at once in the 256 entries of its picture
+// row.
 enum class BlobPath { kPlain, kShuffle, kPermute };
 
 // Whether this build and this processor have the path; kPlain is always there.

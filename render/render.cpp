@@ -173,6 +173,37 @@ ScreenSetup screen_setup(const RenderPass& pass, bool clipping) {
   return {pass.scene.frustum.planes.data(), pass.projection, clipping};
 }
 
+// Vertices i up to i + kScreenLanes of a list of n (fewer at its end) as two blocks of four, the
+// passes' unit. Without a second block the first stands in for it: computed, never stored.
+template <typename Record>
+struct TwoBlocks {
+  std::size_t count;      // vertices in both blocks
+  Record* block[2];
+  std::size_t counts[2];  // of each block, the stand-in's the first's
+  bool second;            // whether the second block is a block of its own
+};
+
+template <typename Record>
+TwoBlocks<Record> two_blocks(Record* records, std::size_t i, std::size_t n) {
+  const std::size_t count = std::min(kScreenLanes, n - i);
+  const std::size_t first = std::min<std::size_t>(4, count);
+  const bool second = count > first;
+  return {count,
+          {records + i, records + i + (second ? 4 : 0)},
+          {first, second ? count - first : first},
+          second};
+}
+
+// The screens of two blocks' points, side by side in the vectors of eight.
+[[gnu::always_inline]] inline void write_block_screens(const ScreenSetup& setup,
+                                                       const FourPoints (&p)[2],
+                                                       VertexScreen* screens, std::size_t count) {
+  const ScreenLanes x = __builtin_shufflevector(p[0].x, p[1].x, 0, 1, 2, 3, 4, 5, 6, 7);
+  const ScreenLanes y = __builtin_shufflevector(p[0].y, p[1].y, 0, 1, 2, 3, 4, 5, 6, 7);
+  const ScreenLanes z = __builtin_shufflevector(p[0].z, p[1].z, 0, 1, 2, 3, 4, 5, 6, 7);
+  write_screens(setup, x, y, z, screens, count);
+}
+
 // The screens of an object's vertices once their camera-space positions are final, where the
 // effect points or the smoothing moved them after the camera-space pass.
 DIMSK_VECTOR_CLONES void prepare_screens(const RenderPass& pass, MeshObject& object,
@@ -182,15 +213,10 @@ DIMSK_VECTOR_CLONES void prepare_screens(const RenderPass& pass, MeshObject& obj
   const Vertex* const vertices = object.vertices.data();
   VertexScreen* const screens = object.screen.data();
   for (std::size_t i = 0; i < n; i += kScreenLanes) {
-    const std::size_t count = std::min(kScreenLanes, n - i);
-    ScreenLanes x, y, z;
-    for (std::size_t l = 0; l < kScreenLanes; ++l) {
-      const Vec4& p = vertices[i + (l < count ? l : count - 1)].view_position;
-      x[l] = p.x;
-      y[l] = p.y;
-      z[l] = p.z;
-    }
-    write_screens(setup, x, y, z, screens + i, count);
+    const TwoBlocks b = two_blocks(vertices, i, n);
+    const FourPoints p[2] = {gather_four(b.block[0], &Vertex::view_position, b.counts[0]),
+                             gather_four(b.block[1], &Vertex::view_position, b.counts[1])};
+    write_block_screens(setup, p, screens + i, b.count);
   }
 }
 
@@ -220,15 +246,10 @@ DIMSK_VECTOR_CLONES void move_to_camera_space(MeshObject& object, const ObjectTr
   Vertex* const vertices = object.vertices.data();
   VertexScreen* const screens = object.screen.data();
   // One block's steps wait for each other; the other block's fill the gaps.
-  for (std::size_t i = 0; i < n; i += 8) {
-    const std::size_t count = std::min<std::size_t>(8, n - i);
-    const std::size_t first = std::min<std::size_t>(4, count);
-    const std::size_t second = count - first;
-    // Without a second block the first stands in for it: computed, never stored.
-    Vertex* const block[2] = {vertices + i, vertices + i + (second != 0 ? 4 : 0)};
-    const std::size_t counts[2] = {first, second != 0 ? second : first};
-    FourPoints p[2] = {gather_four(block[0], &Vertex::position, counts[0]),
-                       gather_four(block[1], &Vertex::position, counts[1])};
+  for (std::size_t i = 0; i < n; i += kScreenLanes) {
+    const TwoBlocks b = two_blocks(vertices, i, n);
+    FourPoints p[2] = {gather_four(b.block[0], &Vertex::position, b.counts[0]),
+                       gather_four(b.block[1], &Vertex::position, b.counts[1])};
     for (FourPoints& q : p) {
       q.x -= pivot_x;
       q.y -= pivot_y;
@@ -243,22 +264,17 @@ DIMSK_VECTOR_CLONES void move_to_camera_space(MeshObject& object, const ObjectTr
     }
     for (FourPoints& q : p) transform_four_points(translation, q);
     for (FourPoints& q : p) transform_four_points(camera, q);
-    scatter_four(block[0], &Vertex::view_position, first, p[0]);
-    if (second != 0) scatter_four(block[1], &Vertex::view_position, second, p[1]);
+    const int blocks = b.second ? 2 : 1;
+    for (int k = 0; k < blocks; ++k)
+      scatter_four(b.block[k], &Vertex::view_position, b.counts[k], p[k]);
     if (extras.normal != nullptr) {
-      for (int b = 0; b < 2; ++b) {
-        FourPoints normals = gather_four(block[b], &Vertex::normal, counts[b]);
+      for (int k = 0; k < 2; ++k) {
+        FourPoints normals = gather_four(b.block[k], &Vertex::normal, b.counts[k]);
         transform_four_points(normal, normals);
-        if (b == 0 || second != 0) scatter_four(block[b], &Vertex::view_normal, counts[b], normals);
+        if (k < blocks) scatter_four(b.block[k], &Vertex::view_normal, b.counts[k], normals);
       }
     }
-    if (extras.screens != nullptr) {
-      // The two blocks side by side in one vector of eight.
-      const ScreenLanes x = __builtin_shufflevector(p[0].x, p[1].x, 0, 1, 2, 3, 4, 5, 6, 7);
-      const ScreenLanes y = __builtin_shufflevector(p[0].y, p[1].y, 0, 1, 2, 3, 4, 5, 6, 7);
-      const ScreenLanes z = __builtin_shufflevector(p[0].z, p[1].z, 0, 1, 2, 3, 4, 5, 6, 7);
-      write_screens(*extras.screens, x, y, z, screens + i, count);
-    }
+    if (extras.screens != nullptr) write_block_screens(*extras.screens, p, screens + i, b.count);
   }
 }
 

@@ -523,7 +523,8 @@ TEST(SceneRenderReference, RandomScenesWriteDepthsOnlyWhereTheirRecordSays) {
       std::nth_element(depths.begin(), depths.begin() + depths.size() / 2, depths.end());
       near = depths[depths.size() / 2];
     }
-    blurred += std::count_if(depths.begin(), depths.end(), [&](std::int32_t z) { return z > near; });
+    blurred +=
+        std::count_if(depths.begin(), depths.end(), [&](std::int32_t z) { return z > near; });
 
     const auto from_rendered = [&](Buffers& b) {
       *b.frame = *rendered.frame;

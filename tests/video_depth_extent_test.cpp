@@ -28,6 +28,16 @@ void expect_claims(const DepthExtent& extent, int row_begin, int row_end, int fi
 
 ScreenVertex at(float x, float y) { return {x, y, 10.0f, 0.0f, 0.0f}; }
 
+// One triangle's claim, as the renderer makes it for an object of that triangle alone.
+void depth_extent_widen_triangle(DepthExtent& extent, const ScreenVertex& a, const ScreenVertex& b,
+                                 const ScreenVertex& c) {
+  DepthBox box;
+  box.add(a);
+  box.add(b);
+  box.add(c);
+  depth_extent_widen_box(extent, box);
+}
+
 // How many entries hold a depth, and (into `outside`) how many of those the record leaves out.
 std::int64_t written_outside(const DepthBuffer& depth, const DepthExtent& extent,
                              std::int64_t& outside) {
@@ -49,8 +59,8 @@ TEST(DepthExtent, TriangleClaimsItsRowsAndItsColumnsWithAColumnToSpare) {
     int row_begin, row_end, first, end;
   };
   const Case cases[] = {
-      // The fillers' rows ceil(20.2) to ceil(30.5) and a row to spare above, columns floor(10.5) - 1
-      // to ceil(30.1) + 1.
+      // The fillers' rows ceil(20.2) to ceil(30.5) and a row to spare above, columns
+      // floor(10.5) - 1 to ceil(30.1) + 1.
       {at(10.5f, 20.2f), at(30.1f, 20.2f), at(10.5f, 30.5f), 20, 31, 9, 32},
       // A bottom on a pixel row, which the fillers leave out: a row to spare below too.
       {at(10.5f, 20.0f), at(30.1f, 20.0f), at(10.5f, 40.0f), 20, 41, 9, 32},

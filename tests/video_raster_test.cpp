@@ -618,7 +618,8 @@ TEST(Raster, EdgePrestepsRoundAsSeparateMultiplyAndAdd) {
     const float y = std::floor(uniform(10, 380)) + uniform(0.01f, 0.99f);
     const float height = uniform(1, 3);  // steep in depth: the product large beside the sum
     const ScreenVertex top = at(uniform(0, 500), y, uniform(10000, 20000));
-    const ScreenVertex bottom = at(top.x + uniform(-20, 20), y + height, top.z + uniform(-8000, 8000));
+    const ScreenVertex bottom =
+        at(top.x + uniform(-20, 20), y + height, top.z + uniform(-8000, 8000));
     const ScreenVertex middle = at(top.x + 60, y + height / 2, top.z);
     const float dzdy = (bottom.z - top.z) * (1.0f / (bottom.y - top.y));
     const float prestep = std::ceil(top.y) - top.y;

@@ -90,12 +90,3 @@ inline void depth_extent_widen_box(DepthExtent& extent, const DepthBox& box) {
   const int end = box.left < -kSteadyColumns ? kFrameWidth : cut(box.right, kFrameWidth) + 2;
   extent.widen(cut(box.top, kFrameHeight), cut(box.bottom, kFrameHeight) + 1, first, end);
 }
-
-inline void depth_extent_widen_triangle(DepthExtent& extent, const ScreenVertex& a,
-                                        const ScreenVertex& b, const ScreenVertex& c) {
-  DepthBox box;
-  box.add(a);
-  box.add(b);
-  box.add(c);
-  depth_extent_widen_box(extent, box);
-}
