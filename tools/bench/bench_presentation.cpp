@@ -14,6 +14,9 @@
 // With DIMSK_FRAME_LOG=FILE in the environment, the last repetition's frames are written to FILE
 // after the run, one line each: frame number, scene, music seconds, processor microseconds and
 // the multiple of memcpy, which finds the frames behind the worst figures.
+// BM_presentation_60fps_least/plays:N plays it N times and gives the same counters for each
+// frame's least time over the plays: on a shared machine a single play's worst frames are mostly
+// other programs' doing, and those rarely fall on the same frame twice.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -104,12 +107,9 @@ struct PlayStats {
   std::vector<double> frame_seconds;  // compose + present of each presented frame, processor time
   std::vector<int> frame_scenes;      // the scene of each
   std::vector<float> frame_music;     // the music seconds each was composed for
-  double wall_seconds = 0.0;          // all of them in wall-clock time
+  std::vector<double> memcpy_seconds;  // the floor's samples, taken at the same frames every play
+  double wall_seconds = 0.0;           // all of them in wall-clock time
   double worst_wall_seconds = 0.0;
-  std::array<double, kSceneCount + 1> scene_seconds{};
-  std::array<std::int64_t, kSceneCount + 1> scene_frames{};
-  std::array<double, kSceneCount + 1> scene_worst{};  // of the frames after the scene's first
-  double first_worst = 0.0;                           // of the scenes' first frames
 };
 
 // Every frame of the run, for a look at where the worst ones fall.
@@ -128,7 +128,9 @@ void write_frame_log(const char* path, const PlayStats& stats, double copy) {
   std::fclose(log);
 }
 
-void play_presentation(PlayStats& stats, MemcpyFloor& floor) {
+PlayStats play_presentation() {
+  PlayStats stats;
+  MemcpyFloor floor;
   DemoRun run;
   run.machine = machine_create_memory(32);
   clock_drive(run.machine->clock, 0);
@@ -148,21 +150,12 @@ void play_presentation(PlayStats& stats, MemcpyFloor& floor) {
   io.present = [&](const Demo& demo) {
     const bool shown = present(demo);
     const Stamp now;
-    const double spent = now.thread - frame_start.thread;
     const double wall = std::chrono::duration<double>(now.wall - frame_start.wall).count();
     stats.wall_seconds += wall;
     stats.worst_wall_seconds = std::max(stats.worst_wall_seconds, wall);
-    stats.frame_seconds.push_back(spent);
+    stats.frame_seconds.push_back(now.thread - frame_start.thread);
     stats.frame_scenes.push_back(demo.scene);
     stats.frame_music.push_back(demo.clock.seconds);
-    const auto scene = static_cast<std::size_t>(demo.scene);
-    if (stats.scene_frames[scene] == 0) {
-      stats.first_worst = std::max(stats.first_worst, spent);
-    } else {
-      stats.scene_worst[scene] = std::max(stats.scene_worst[scene], spent);
-    }
-    stats.scene_seconds[scene] += spent;
-    ++stats.scene_frames[scene];
     if (frame % kMemcpyPeriod == 0) memcpy_sample(floor);
     sound.assign((first_sample(frame + 1) - first_sample(frame)) * 2, 0);
     music_offline_render(sound);
@@ -175,28 +168,41 @@ void play_presentation(PlayStats& stats, MemcpyFloor& floor) {
   timeline_run(*run.demo, kTimeline, io);
   const StdoutHidden hidden;
   demo_shutdown(run);
+  stats.memcpy_seconds = std::move(floor.samples);
+  return stats;
 }
 
-void BM_presentation_60fps(benchmark::State& state) {
-  if (!std::filesystem::is_regular_file("auto") || !std::filesystem::is_regular_file("shadow.xm")) {
-    state.SkipWithError("no auto and shadow.xm here: run from the data folder");
-    return;
+bool data_here(benchmark::State& state) {
+  if (std::filesystem::is_regular_file("auto") && std::filesystem::is_regular_file("shadow.xm")) {
+    return true;
   }
-  PlayStats stats;
-  MemcpyFloor floor;
-  for (auto _ : state) {
-    stats = PlayStats{};
-    play_presentation(stats, floor);
-    double total = 0.0;
-    for (const double s : stats.frame_seconds) total += s;
-    state.SetIterationTime(total);
-  }
+  state.SkipWithError("no auto and shadow.xm here: run from the data folder");
+  return false;
+}
+
+// The counters of one play's frames, read against the median of its memcpy samples.
+void report(benchmark::State& state, const PlayStats& stats) {
   if (stats.frame_seconds.empty()) {
     state.SkipWithError("the presentation showed no frame");
     return;
   }
-  const double copy = median(floor.samples);
+  const double copy = median(stats.memcpy_seconds);
   if (const char* path = std::getenv("DIMSK_FRAME_LOG")) write_frame_log(path, stats, copy);
+  std::array<double, kSceneCount + 1> scene_seconds{};
+  std::array<std::int64_t, kSceneCount + 1> scene_frames{};
+  std::array<double, kSceneCount + 1> scene_worst{};  // of the frames after the scene's first
+  double first_worst = 0.0;                           // of the scenes' first frames
+  for (std::size_t i = 0; i < stats.frame_seconds.size(); ++i) {
+    const double spent = stats.frame_seconds[i];
+    const auto scene = static_cast<std::size_t>(stats.frame_scenes[i]);
+    if (scene_frames[scene] == 0) {
+      first_worst = std::max(first_worst, spent);
+    } else {
+      scene_worst[scene] = std::max(scene_worst[scene], spent);
+    }
+    scene_seconds[scene] += spent;
+    ++scene_frames[scene];
+  }
   std::vector<double> sorted = stats.frame_seconds;
   std::sort(sorted.begin(), sorted.end());
   double total = 0.0;
@@ -212,17 +218,71 @@ void BM_presentation_60fps(benchmark::State& state) {
   state.counters["wall_avg_x"] = stats.wall_seconds / n / copy;
   state.counters["wall_worst_x"] = stats.worst_wall_seconds / copy;
   const auto worst = std::max_element(stats.frame_seconds.begin(), stats.frame_seconds.end());
-  state.counters["first_worst_x"] = stats.first_worst / copy;
+  state.counters["first_worst_x"] = first_worst / copy;
   state.counters["worst_scene"] = stats.frame_scenes[static_cast<std::size_t>(
       worst - stats.frame_seconds.begin())];
   for (int scene = 1; scene <= kSceneCount; ++scene) {
     const auto i = static_cast<std::size_t>(scene);
-    if (stats.scene_frames[i] == 0) continue;
+    if (scene_frames[i] == 0) continue;
     state.counters["scene" + std::to_string(scene) + "_x"] =
-        stats.scene_seconds[i] / static_cast<double>(stats.scene_frames[i]) / copy;
-    state.counters["scene" + std::to_string(scene) + "_worst_x"] = stats.scene_worst[i] / copy;
+        scene_seconds[i] / static_cast<double>(scene_frames[i]) / copy;
+    state.counters["scene" + std::to_string(scene) + "_worst_x"] = scene_worst[i] / copy;
   }
 }
+
+void BM_presentation_60fps(benchmark::State& state) {
+  if (!data_here(state)) return;
+  PlayStats stats;
+  for (auto _ : state) {
+    stats = play_presentation();
+    double total = 0.0;
+    for (const double s : stats.frame_seconds) total += s;
+    state.SetIterationTime(total);
+  }
+  report(state, stats);
+}
 BENCHMARK(BM_presentation_60fps)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same counters over the presentation played `plays` times, each frame (and each memcpy
+// sample) at the least it took in any play. The timeline is the same every play, so frame k is the
+// same work each time; what a shared machine adds to one play, another play's frame leaves out.
+// The wall-clock counters are the last play's.
+void BM_presentation_60fps_least(benchmark::State& state) {
+  if (!data_here(state)) return;
+  const auto plays = static_cast<int>(state.range(0));
+  PlayStats least;
+  for (auto _ : state) {
+    double total = 0.0;
+    for (int play = 0; play < plays; ++play) {
+      PlayStats stats = play_presentation();
+      for (const double s : stats.frame_seconds) total += s;
+      if (play == 0) {
+        least = std::move(stats);
+        continue;
+      }
+      if (stats.frame_seconds.size() != least.frame_seconds.size() ||
+          stats.memcpy_seconds.size() != least.memcpy_seconds.size()) {
+        state.SkipWithError("the plays showed different numbers of frames");
+        return;
+      }
+      for (std::size_t i = 0; i < stats.frame_seconds.size(); ++i) {
+        least.frame_seconds[i] = std::min(least.frame_seconds[i], stats.frame_seconds[i]);
+      }
+      for (std::size_t i = 0; i < stats.memcpy_seconds.size(); ++i) {
+        least.memcpy_seconds[i] = std::min(least.memcpy_seconds[i], stats.memcpy_seconds[i]);
+      }
+      least.wall_seconds = stats.wall_seconds;
+      least.worst_wall_seconds = stats.worst_wall_seconds;
+    }
+    state.SetIterationTime(total / plays);
+  }
+  report(state, least);
+}
+BENCHMARK(BM_presentation_60fps_least)
+    ->Arg(5)
+    ->ArgName("plays")
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
