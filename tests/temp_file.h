@@ -11,17 +11,42 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
-inline std::filesystem::path temp_path(const std::string& leaf) {
-  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  std::string stem = std::string(test->test_suite_name()) + "." + test->name();
+// The folder of a test's files, named after the process too, since ctest runs tests side by side.
+inline std::filesystem::path test_temp_dir(const testing::TestInfo& test) {
+  std::string stem = std::string(test.test_suite_name()) + "." + test.name();
   for (char& c : stem) {
     if (c == '/') c = '_';
   }
-  std::filesystem::path dir = std::filesystem::path(testing::TempDir()) /
-                              ("dimsk-" + std::to_string(getpid()) + "-" + stem);
+  return std::filesystem::path(testing::TempDir()) /
+         ("dimsk-" + std::to_string(getpid()) + "-" + stem);
+}
+
+// Every test starts with its folder empty, since a process of an earlier run may have had the same
+// number and left files there, and a test that passes leaves none behind; a failed test's files
+// stay for a look.
+class TempDirCleaner : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo& test) override {
+    std::error_code ignored;
+    std::filesystem::remove_all(test_temp_dir(test), ignored);
+  }
+  void OnTestEnd(const testing::TestInfo& test) override {
+    std::error_code ignored;
+    if (test.result()->Passed()) std::filesystem::remove_all(test_temp_dir(test), ignored);
+  }
+};
+
+inline const bool kTempDirCleanerInstalled = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new TempDirCleaner);
+  return true;
+}();
+
+inline std::filesystem::path temp_path(const std::string& leaf) {
+  const std::filesystem::path dir =
+      test_temp_dir(*testing::UnitTest::GetInstance()->current_test_info());
   std::filesystem::create_directories(dir);
   return dir / leaf;
 }
