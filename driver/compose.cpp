@@ -155,8 +155,7 @@ inline Words keep_of(Chain sum) {
 DIMSK_TARGET_END
 
 // Sixteen pixels to a 64-byte vector for the passes, compiled for AVX-512 (its byte and word
-// instructions) and run only where the processor has it; the blur's chains keep four segments to
-// a 32-byte vector, where the wider registers would only spill.
+// instructions) and run only where the processor has it.
 // The loops the compiler vectorises by itself are to take whole 64-byte vectors too.
 DIMSK_TARGET_BEGIN_GCC_TUNED("avx512f,avx512bw,avx512vl", "prefer-vector-width=512")
 namespace {
@@ -175,9 +174,40 @@ inline Pixels load_intensities(const std::uint8_t* p) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   return __builtin_bit_cast(Pixels, _mm512_maskz_cvtepu8_epi32(0xFFFF, bytes));
 }
-using lanes8::Chain;
-using lanes8::keep_of;
-using lanes8::transpose;
+// The blur's chains take eight segments to a 64-byte vector. On a processor that runs 64-byte
+// vectors at full width that halves the instructions of each step; written out transpose by
+// transpose (no loops over arrays of vectors), the compiler keeps them all in registers.
+using Chain = std::uint64_t __attribute__((vector_size(64)));
+template <int... k>
+inline Chain pick(Chain a, Chain b) {
+  return __builtin_shufflevector(a, b, k...);
+}
+// rows[k] holds steps 0 to 7 of segment k; afterwards step k of segments 0 to 7. Pairs of words,
+// then quarters, then halves of the vectors change places.
+inline void transpose(Chain (&rows)[8]) {
+  constexpr auto low = pick<0, 8, 2, 10, 4, 12, 6, 14>, high = pick<1, 9, 3, 11, 5, 13, 7, 15>;
+  constexpr auto even = pick<0, 1, 8, 9, 4, 5, 12, 13>, odd = pick<2, 3, 10, 11, 6, 7, 14, 15>;
+  constexpr auto front = pick<0, 1, 2, 3, 8, 9, 10, 11>, back = pick<4, 5, 6, 7, 12, 13, 14, 15>;
+  const Chain t0 = low(rows[0], rows[1]), t1 = high(rows[0], rows[1]);
+  const Chain t2 = low(rows[2], rows[3]), t3 = high(rows[2], rows[3]);
+  const Chain t4 = low(rows[4], rows[5]), t5 = high(rows[4], rows[5]);
+  const Chain t6 = low(rows[6], rows[7]), t7 = high(rows[6], rows[7]);
+  const Chain u0 = even(t0, t2), u1 = even(t1, t3), u2 = odd(t0, t2), u3 = odd(t1, t3);
+  const Chain u4 = even(t4, t6), u5 = even(t5, t7), u6 = odd(t4, t6), u7 = odd(t5, t7);
+  rows[0] = front(u0, u4);
+  rows[1] = front(u1, u5);
+  rows[2] = front(u2, u6);
+  rows[3] = front(u3, u7);
+  rows[4] = back(u0, u4);
+  rows[5] = back(u1, u5);
+  rows[6] = back(u2, u6);
+  rows[7] = back(u3, u7);
+}
+inline Words keep_of(Chain sum) {
+  const auto w = __builtin_bit_cast(Words, sum);
+  return __builtin_shufflevector(w, w, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 19,
+                                 19, 19, 19, 23, 23, 23, 23, 27, 27, 27, 27, 31, 31, 31, 31);
+}
 #include "driver/compose_lanes.h"
 }  // namespace lanes16
 }  // namespace
