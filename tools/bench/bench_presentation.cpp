@@ -8,7 +8,8 @@
 // the same way, in this thread's processor time, which leaves out the time the thread waited for
 // a processor on a shared machine: avg_x, p99_x and worst_x over all frames (worst_scene: the
 // scene of the worst one); sceneN_x the average of scene N and sceneN_worst_x its worst frame
-// after its first; first_worst_x the worst of the scenes' first frames, which carry their set-up.
+// after its first; first_worst_x the worst of the scenes' first frames, which carry their set-up
+// and find the caches full of the scene before, and later_worst_x the worst of all the others.
 // wall_avg_x and wall_worst_x are the same in wall-clock time; fps is the frames a second that
 // compose and present alone would give; memcpy_us the copy it is all read against.
 // With DIMSK_FRAME_LOG=FILE in the environment, the last repetition's frames are written to FILE
@@ -219,6 +220,8 @@ void report(benchmark::State& state, const PlayStats& stats) {
   state.counters["wall_worst_x"] = stats.worst_wall_seconds / copy;
   const auto worst = std::max_element(stats.frame_seconds.begin(), stats.frame_seconds.end());
   state.counters["first_worst_x"] = first_worst / copy;
+  state.counters["later_worst_x"] =
+      *std::max_element(scene_worst.begin(), scene_worst.end()) / copy;
   state.counters["worst_scene"] = stats.frame_scenes[static_cast<std::size_t>(
       worst - stats.frame_seconds.begin())];
   for (int scene = 1; scene <= kSceneCount; ++scene) {
