@@ -64,7 +64,9 @@ constexpr std::uint64_t blur_step(std::uint64_t left, std::uint64_t sum, std::ui
 }
 
 // The words of one row's stretch, from kBlurWarmUp pixels before it: the three neighbours other
-// than the left one summed, with keep in the top lane, and pull; then each blurred pixel's result.
+// than the left one summed, with keep in the top lane, and pull, with the pixel's fourth byte
+// times 256 in the top lane; then each blurred pixel's result, where the vectors do not store it
+// in the frame themselves.
 constexpr int kBlurWarmUp = 8;
 struct BlurRow {
   static constexpr int kWords = kFrameWidth + kBlurWarmUp;
@@ -203,11 +205,62 @@ inline void transpose(Chain (&rows)[8]) {
   rows[6] = back(u2, u6);
   rows[7] = back(u3, u7);
 }
-inline Words keep_of(Chain sum) {
-  const auto w = __builtin_bit_cast(Words, sum);
-  return __builtin_shufflevector(w, w, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 19,
-                                 19, 19, 19, 23, 23, 23, 23, 27, 27, 27, 27, 31, 31, 31, 31);
+// Bytes of v picked within each 16-byte lane; an index of 0x80 gives a zero byte.
+inline Chain pick_bytes(Chain v, Bytes index) {
+  return __builtin_bit_cast(Chain, _mm512_shuffle_epi8(__builtin_bit_cast(__m512i, v),
+                                                        __builtin_bit_cast(__m512i, index)));
 }
+// Keep over the three channel lanes and 0 in the top one, so that the top lane of a result is the
+// pull's alone: the pixel's fourth byte, which the results then carry into the frame.
+inline Words keep_of(Chain sum) {
+  constexpr std::uint8_t z = 0x80;  // a zero byte
+  constexpr Bytes kKeep = {6, 7, 6, 7, 6, 7, z, z, 14, 15, 14, 15, 14, 15, z, z,
+                           6, 7, 6, 7, 6, 7, z, z, 14, 15, 14, 15, 14, 15, z, z,
+                           6, 7, 6, 7, 6, 7, z, z, 14, 15, 14, 15, 14, 15, z, z,
+                           6, 7, 6, 7, 6, 7, z, z, 14, 15, 14, 15, 14, 15, z, z};
+  return __builtin_bit_cast(Words, pick_bytes(sum, kKeep));
+}
+// Each word's bytes picked into a pixel: the words of 16-byte lane L of `first` (segments 2L and
+// 2L + 1 at one step) to dwords 0 and 2 of the lane, those of `second` (the next step) to 1 and 3.
+inline Chain pixels_of(Chain first, Chain second) {
+  constexpr std::uint8_t z = 0x80;  // a zero byte
+  constexpr Bytes kFirst = {0, 4, 2, 6, z, z, z, z, 8, 12, 10, 14, z, z, z, z,
+                            0, 4, 2, 6, z, z, z, z, 8, 12, 10, 14, z, z, z, z,
+                            0, 4, 2, 6, z, z, z, z, 8, 12, 10, 14, z, z, z, z,
+                            0, 4, 2, 6, z, z, z, z, 8, 12, 10, 14, z, z, z, z};
+  constexpr Bytes kSecond = {z, z, z, z, 0, 4, 2, 6, z, z, z, z, 8, 12, 10, 14,
+                             z, z, z, z, 0, 4, 2, 6, z, z, z, z, 8, 12, 10, 14,
+                             z, z, z, z, 0, 4, 2, 6, z, z, z, z, 8, 12, 10, 14,
+                             z, z, z, z, 0, 4, 2, 6, z, z, z, z, 8, 12, 10, 14};
+  return pick_bytes(first, kFirst) | pick_bytes(second, kSecond);
+}
+// Segments `segment` and `segment` + 2 (the halves of `v`), eight pixels each, into the row.
+inline void store_pixel_rows(Pixel32* pixels, int segment, int length, Chain v) {
+  using Half = std::uint64_t __attribute__((vector_size(32)));
+  const Half front = __builtin_shufflevector(v, v, 0, 1, 2, 3);
+  const Half back = __builtin_shufflevector(v, v, 4, 5, 6, 7);
+  std::memcpy(pixels + segment * length, &front, sizeof front);
+  std::memcpy(pixels + (segment + 2) * length, &back, sizeof back);
+}
+// The results of a block of steps straight into the row's pixels (see store_results in
+// driver/compose_lanes.h): two steps of two segments to each 16-byte lane, then four steps, then
+// eight; the fourth byte comes in the word's top lane.
+inline void store_results(BlurRow& /*b*/, Pixel32* pixels, int word, int length,
+                          Chain (&out)[8]) {
+  constexpr auto low = pick<0, 8, 2, 10, 4, 12, 6, 14>, high = pick<1, 9, 3, 11, 5, 13, 7, 15>;
+  constexpr auto front = pick<0, 1, 8, 9, 2, 3, 10, 11>, back = pick<4, 5, 12, 13, 6, 7, 14, 15>;
+  const Chain p01 = pixels_of(out[0], out[1]), p23 = pixels_of(out[2], out[3]);
+  const Chain p45 = pixels_of(out[4], out[5]), p67 = pixels_of(out[6], out[7]);
+  // Lane L of each: segment 2L (even) or 2L + 1 (odd), steps 0 to 3 or 4 to 7.
+  const Chain even_front = low(p01, p23), odd_front = high(p01, p23);
+  const Chain even_back = low(p45, p67), odd_back = high(p45, p67);
+  store_pixel_rows(pixels + word, 0, length, front(even_front, even_back));
+  store_pixel_rows(pixels + word, 4, length, back(even_front, even_back));
+  store_pixel_rows(pixels + word, 1, length, front(odd_front, odd_back));
+  store_pixel_rows(pixels + word, 5, length, back(odd_front, odd_back));
+}
+// Nothing is left in the words to narrow.
+inline void flush_results(const BlurRow& /*b*/, Pixel32* /*pixels*/, int /*from*/, int /*to*/) {}
 #include "driver/compose_lanes.h"
 }  // namespace lanes16
 }  // namespace

@@ -6,8 +6,8 @@
 // load_intensities(const std::uint8_t*), kLanes bytes each in its own lane; for the blur, Chain, a
 // vector of kChainPixels 64-bit pixel words, transpose(Chain (&)[kChainPixels]), which turns
 // kChainPixels vectors of as many steps of one segment each into vectors of one step of as many
-// segments, and keep_of(Chain), the top 16-bit lane of each word spread over the word's four lanes,
-// as Words. (compose.cpp: four pixels to a 16-byte vector for every processor, eight to a 32-byte
+// segments, and keep_of(Chain), the top 16-bit lane of each word spread over the word's channel
+// lanes, as Words (what it leaves in the top lane is the namespace's choice). (compose.cpp: four pixels to a 16-byte vector for every processor, eight to a 32-byte
 // one compiled for AVX2). The types are the compiler's plain vector types, which it lowers to the
 // target's instructions. Every operation here gives, lane by lane, exactly what the per-pixel
 // operation of core/pixel.h gives; the callers keep the geometry and the tails of rows.
@@ -219,8 +219,9 @@ inline void store_chain(std::uint64_t* p, Chain v) { std::memcpy(p, &v, sizeof v
 
 // blur_step on every pixel word of the vectors: each channel lane holds at most 4 x 255 before the
 // shift and 255 x 256 after the multiply, so 16-bit lanes need no masks.
-// The top lane of `sum` carries keep, spread over the channel lanes here; what the top lane of the
-// result then holds means nothing, and nothing reads it.
+// The top lane of `sum` carries keep, spread over the channel lanes here. Where keep_of leaves 0 in
+// the top lane, that of the result is the pull's: the pixel's fourth byte. Elsewhere it means
+// nothing, and nothing reads it.
 inline Chain chain_step(Chain left, Chain sum, Chain pull) {
   using Lanes = decltype(keep_of(sum));
   const Lanes mean = (__builtin_bit_cast(Lanes, left) + __builtin_bit_cast(Lanes, sum)) >> 2;
@@ -232,13 +233,33 @@ inline bool same_channels(std::uint64_t a, std::uint64_t b) {
   return ((a ^ b) & kBlurLaneMask) == 0;
 }
 
-// Steps j to j + kChainPixels - 1 of every segment's chain, from and into `state`. In the warm-up
-// the results are let go but for the step before each segment's own pixels, kept in `settled`;
-// after it they go to b.out. Unrolled whole, so that the chains' states and the vectors between
-// the transposes stay in registers.
+// The results of kChainPixels steps of kChainPixels segments, `length` words apart from word
+// `word` on (step k of each in out[k]): into b.out, and narrowed into the row's pixels `pixels`
+// (word k being pixel k) by flush_results once every chain has run. A namespace whose vectors
+// can narrow and store the results straight into the pixels defines both as plain functions for
+// its Chain, which then take precedence over these templates.
+template <typename Results>
+inline void store_results(BlurRow& b, Pixel32* /*pixels*/, int word, int length,
+                          Results (&out)[kChainPixels]) {
+  transpose(out);
+#pragma GCC unroll 8
+  for (int k = 0; k < kChainPixels; ++k) store_chain(&b.out[word + k * length], out[k]);
+}
+
+template <typename Results = Chain>
+inline void flush_results(const BlurRow& b, Pixel32* pixels, int from, int to) {
+  for (int word = from; word < to; ++word) {
+    pixels[word] = (pixels[word] & 0xFF000000u) | blur_narrow(b.out[word]);
+  }
+}
+
+// Steps j to j + kChainPixels - 1 of every segment's chain, from and into `state`, word k of b
+// being pixel k of `pixels`. In the warm-up the results are let go but for the step before each
+// segment's own pixels, kept in `settled`; after it they go to store_results. Unrolled whole, so
+// that the chains' states and the vectors between the transposes stay in registers.
 template <bool kWarmUp>
-inline void blur_block(BlurRow& b, Chain (&state)[kBlurGroups], int j, int length,
-                       std::array<std::uint64_t, kBlurSegments>& settled) {
+inline void blur_block(BlurRow& b, Pixel32* pixels, Chain (&state)[kBlurGroups], int j,
+                       int length, std::array<std::uint64_t, kBlurSegments>& settled) {
 #pragma GCC unroll 8
   for (int g = 0; g < kBlurGroups; ++g) {
     Chain sum[kChainPixels], pull[kChainPixels], out[kChainPixels];
@@ -257,18 +278,14 @@ inline void blur_block(BlurRow& b, Chain (&state)[kBlurGroups], int j, int lengt
       if (j + kChainPixels == kBlurWarmUp)
         store_chain(&settled[g * kChainPixels], out[kChainPixels - 1]);
     } else {
-      transpose(out);
-#pragma GCC unroll 8
-      for (int k = 0; k < kChainPixels; ++k) {
-        store_chain(&b.out[(g * kChainPixels + k) * length + j], out[k]);
-      }
+      store_results(b, pixels, g * kChainPixels * length + j, length, out);
     }
   }
 }
 
 // One row's stretch: the words of b from pixel `base` of the row on, run as kBlurSegments segments
-// of `length` pixels from word kBlurWarmUp on; the results into b.out.
-void blur_segments(BlurRow& b, const Pixel32* row_pixels, int base, int length) {
+// of `length` pixels from word kBlurWarmUp on; the results into the row.
+void blur_segments(BlurRow& b, Pixel32* row_pixels, int base, int length) {
   Chain state[kBlurGroups];
   for (int g = 0; g < kBlurGroups; ++g) {
     for (int k = 0; k < kChainPixels; ++k) {
@@ -277,18 +294,21 @@ void blur_segments(BlurRow& b, const Pixel32* row_pixels, int base, int length) 
   }
   // Each segment's result at the last step before its own pixels.
   std::array<std::uint64_t, kBlurSegments> settled;
+  Pixel32* pixels = row_pixels + base;
   int j = 0;
-  for (; j < kBlurWarmUp; j += kChainPixels) blur_block<true>(b, state, j, length, settled);
+  for (; j < kBlurWarmUp; j += kChainPixels) blur_block<true>(b, pixels, state, j, length, settled);
   for (; j < kBlurWarmUp + length; j += kChainPixels)
-    blur_block<false>(b, state, j, length, settled);
+    blur_block<false>(b, pixels, state, j, length, settled);
+  flush_results(b, pixels, kBlurWarmUp, kBlurWarmUp + kBlurSegments * length);
   for (int s = 1; s < kBlurSegments; ++s) {
     const int from = kBlurWarmUp + s * length;
-    std::uint64_t exact = b.out[from - 1];
+    std::uint64_t exact = blur_wide(pixels[from - 1]);
     if (same_channels(exact, settled[s])) continue;
     for (int word = from; word < from + length; ++word) {
       exact = blur_step(exact, b.sum[word], b.sum[word] >> 48, b.pull[word]);
-      if (same_channels(exact, b.out[word])) break;
-      b.out[word] = exact;
+      const Pixel32 result = blur_narrow(exact);
+      if ((pixels[word] & 0x00FFFFFFu) == result) break;
+      pixels[word] = (pixels[word] & 0xFF000000u) | result;
     }
   }
 }
@@ -368,10 +388,12 @@ void blur_row(BlurRow& b, FrameBuffer& frame, const DepthBuffer& depth, const Pi
           ((right & green) + (above & green) + (below & green)) >> 8 | keep << 16;
       store_words(&b.sum[x - base], blue_red, green_keep);
       // Both read whatever the depth, so that the pass needs no masked loads. A channel times at
-      // most 256 stays within its lane.
-      const Pixels source = select_lanes(blurred, load_pixels(picture + i), load_pixels(&frame[i]));
+      // most 256 stays within its lane. The top lane takes the pixel's fourth byte times 256.
+      const Pixels own = load_pixels(&frame[i]);
+      const Pixels source = select_lanes(blurred, load_pixels(picture + i), own);
       const Pixels by = select_lanes(blurred, w, spread(256u));
-      store_words(&b.pull[x - base], (source & even) * by, (source >> 8 & 255u) * by);
+      store_words(&b.pull[x - base], (source & even) * by,
+                  (source >> 8 & 255u) * by | (own & 0xFF000000u));
     }
     for (; x < end; ++x) {
       const int i = row + x;
@@ -386,14 +408,11 @@ void blur_row(BlurRow& b, FrameBuffer& frame, const DepthBuffer& depth, const Pi
           ((right >> 8 & 0xFFu) + (above >> 8 & 0xFFu) + (below >> 8 & 0xFFu)) | keep << 16);
       const Pixel32 source = blurred ? picture[i] : frame[i];
       const std::uint32_t by = blurred ? w : 256;
-      b.pull[x - base] = blur_word((source & 0x00FF00FFu) * by, (source >> 8 & 0xFFu) * by);
+      b.pull[x - base] = blur_word((source & 0x00FF00FFu) * by,
+                                   (source >> 8 & 0xFFu) * by | (frame[i] & 0xFF000000u));
     }
 
     blur_segments(b, frame.data() + row, base, length);
-
-    for (x = start; x < end; ++x) {
-      frame[row + x] = (frame[row + x] & 0xFF000000u) | blur_narrow(b.out[x - base]);
-    }
   }
 }
 
