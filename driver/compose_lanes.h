@@ -376,13 +376,14 @@ void blur_row(BlurRow& b, FrameBuffer& frame, const DepthBuffer& depth, const Pi
     for (; x + kLanes <= end; x += kLanes) {
       const int i = row + x;
       const Depths z = load_depths(&depth[i]);
-      const auto blurred = __builtin_bit_cast(Pixels, (z > nearest) & (z != empty));
+      const auto blurred = (z > nearest) & (z != empty);
       // z - near, in unsigned lanes where it cannot overflow, counts only where z > near.
       const Pixels beyond = __builtin_bit_cast(Pixels, z) - static_cast<std::uint32_t>(near);
-      const Pixels w = (beyond < heaviest ? beyond : heaviest) & blurred;
       const Pixels right = load_pixels(&frame[i + 1]), above = load_pixels(&frame[i - kFrameWidth]);
       const Pixels below = load_pixels(&frame[i + kFrameWidth]);
-      const Pixels keep = (256u - w) & blurred;
+      // keep is 256 - w where the pixel is blurred and 0 elsewhere; the pull's factor, w or 256,
+      // is then 256 - keep.
+      const Pixels keep = blurred ? 256u - (beyond < heaviest ? beyond : heaviest) : Pixels{};
       const Pixels blue_red = (right & even) + (above & even) + (below & even);
       const Pixels green_keep =
           ((right & green) + (above & green) + (below & green)) >> 8 | keep << 16;
@@ -390,8 +391,8 @@ void blur_row(BlurRow& b, FrameBuffer& frame, const DepthBuffer& depth, const Pi
       // Both read whatever the depth, so that the pass needs no masked loads. A channel times at
       // most 256 stays within its lane. The top lane takes the pixel's fourth byte times 256.
       const Pixels own = load_pixels(&frame[i]);
-      const Pixels source = select_lanes(blurred, load_pixels(picture + i), own);
-      const Pixels by = select_lanes(blurred, w, spread(256u));
+      const Pixels source = blurred ? load_pixels(picture + i) : own;
+      const Pixels by = 256u - keep;
       store_words(&b.pull[x - base], (source & even) * by,
                   (source >> 8 & 255u) * by | (own & 0xFF000000u));
     }
