@@ -234,13 +234,15 @@ inline Chain pixels_of(Chain first, Chain second) {
                              z, z, z, z, 0, 4, 2, 6, z, z, z, z, 8, 12, 10, 14};
   return pick_bytes(first, kFirst) | pick_bytes(second, kSecond);
 }
-// Segments `segment` and `segment` + 2 (the halves of `v`), eight pixels each, into the row.
+// Segments `segment` and `segment` + 2 (the halves of `v`), eight pixels each, into the row. The
+// second half goes by a masked store of the whole vector from eight pixels before its place,
+// which needs no shuffle to take the half out.
 inline void store_pixel_rows(Pixel32* pixels, int segment, int length, Chain v) {
   using Half = std::uint64_t __attribute__((vector_size(32)));
   const Half front = __builtin_shufflevector(v, v, 0, 1, 2, 3);
-  const Half back = __builtin_shufflevector(v, v, 4, 5, 6, 7);
   std::memcpy(pixels + segment * length, &front, sizeof front);
-  std::memcpy(pixels + (segment + 2) * length, &back, sizeof back);
+  _mm512_mask_storeu_epi64(pixels + (segment + 2) * length - 8, 0xF0,
+                           __builtin_bit_cast(__m512i, v));
 }
 // The results of a block of steps straight into the row's pixels (see store_results in
 // driver/compose_lanes.h): two steps of two segments to each 16-byte lane, then four steps, then
