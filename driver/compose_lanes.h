@@ -7,10 +7,12 @@
 // vector of kChainPixels 64-bit pixel words, transpose(Chain (&)[kChainPixels]), which turns
 // kChainPixels vectors of as many steps of one segment each into vectors of one step of as many
 // segments, and keep_of(Chain), the top 16-bit lane of each word spread over the word's channel
-// lanes, as Words (what it leaves in the top lane is the namespace's choice). (compose.cpp: four pixels to a 16-byte vector for every processor, eight to a 32-byte
-// one compiled for AVX2). The types are the compiler's plain vector types, which it lowers to the
-// target's instructions. Every operation here gives, lane by lane, exactly what the per-pixel
-// operation of core/pixel.h gives; the callers keep the geometry and the tails of rows.
+// lanes, as Words (what it leaves in the top lane is the namespace's choice). (compose.cpp: four
+// pixels to a 16-byte vector for every processor, eight to a 32-byte one compiled for AVX2,
+// sixteen to a 64-byte one for AVX-512). The types are the compiler's plain vector types, which
+// it lowers to the target's instructions. Every operation here gives, lane by lane, exactly what
+// the per-pixel operation of core/pixel.h gives; the callers keep the geometry and the tails of
+// rows.
 // No include guard: meant to be included more than once.
 
 inline Pixels load_pixels(const Pixel32* p) {
