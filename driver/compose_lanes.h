@@ -204,12 +204,16 @@ void fog_frame(FrameBuffer& frame, DepthBuffer& depth, const DepthExtent& drawn,
 // chain has almost always forgotten the guess. Whether it has is then checked against the exact
 // end of the segment before, in order, and a segment that has not is worked again from there,
 // one pixel at a time, until it meets its own results. The first segment's warm-up lies over
-// pixels the blur leaves alone, so it starts exact.
+// pixels the blur leaves alone, so it starts exact. A stretch that half the segments cover at
+// their shortest runs as half as many, so that a short one is not worked out over twice its
+// width.
 
 constexpr int kChainPixels = sizeof(Chain) / sizeof(std::uint64_t);
 constexpr int kBlurSegments = 16;
 constexpr int kBlurGroups = kBlurSegments / kChainPixels;
+constexpr int kBlurFewGroups = kBlurGroups / 2;
 static_assert(kBlurWarmUp % kChainPixels == 0 && kBlurSegments % kChainPixels == 0);
+static_assert(kBlurFewGroups >= 1);
 
 inline Chain load_chain(const std::uint64_t* p) {
   Chain v;
@@ -259,11 +263,11 @@ inline void flush_results(const BlurRow& b, Pixel32* pixels, int from, int to) {
 // being pixel k of `pixels`. In the warm-up the results are let go but for the step before each
 // segment's own pixels, kept in `settled`; after it they go to store_results. Unrolled whole, so
 // that the chains' states and the vectors between the transposes stay in registers.
-template <bool kWarmUp>
-inline void blur_block(BlurRow& b, Pixel32* pixels, Chain (&state)[kBlurGroups], int j,
-                       int length, std::array<std::uint64_t, kBlurSegments>& settled) {
+template <bool kWarmUp, int kGroups>
+inline void blur_block(BlurRow& b, Pixel32* pixels, Chain (&state)[kGroups], int j, int length,
+                       std::array<std::uint64_t, kBlurSegments>& settled) {
 #pragma GCC unroll 8
-  for (int g = 0; g < kBlurGroups; ++g) {
+  for (int g = 0; g < kGroups; ++g) {
     Chain sum[kChainPixels], pull[kChainPixels], out[kChainPixels];
 #pragma GCC unroll 8
     for (int k = 0; k < kChainPixels; ++k) {
@@ -285,11 +289,13 @@ inline void blur_block(BlurRow& b, Pixel32* pixels, Chain (&state)[kBlurGroups],
   }
 }
 
-// One row's stretch: the words of b from pixel `base` of the row on, run as kBlurSegments segments
-// of `length` pixels from word kBlurWarmUp on; the results into the row.
+// One row's stretch: the words of b from pixel `base` of the row on, run as kGroups x kChainPixels
+// segments of `length` pixels from word kBlurWarmUp on; the results into the row.
+template <int kGroups>
 void blur_segments(BlurRow& b, Pixel32* row_pixels, int base, int length) {
-  Chain state[kBlurGroups];
-  for (int g = 0; g < kBlurGroups; ++g) {
+  constexpr int kSegments = kGroups * kChainPixels;
+  Chain state[kGroups];
+  for (int g = 0; g < kGroups; ++g) {
     for (int k = 0; k < kChainPixels; ++k) {
       state[g][k] = blur_wide(row_pixels[base + (g * kChainPixels + k) * length - 1]);
     }
@@ -301,8 +307,8 @@ void blur_segments(BlurRow& b, Pixel32* row_pixels, int base, int length) {
   for (; j < kBlurWarmUp; j += kChainPixels) blur_block<true>(b, pixels, state, j, length, settled);
   for (; j < kBlurWarmUp + length; j += kChainPixels)
     blur_block<false>(b, pixels, state, j, length, settled);
-  flush_results(b, pixels, kBlurWarmUp, kBlurWarmUp + kBlurSegments * length);
-  for (int s = 1; s < kBlurSegments; ++s) {
+  flush_results(b, pixels, kBlurWarmUp, kBlurWarmUp + kSegments * length);
+  for (int s = 1; s < kSegments; ++s) {
     const int from = kBlurWarmUp + s * length;
     std::uint64_t exact = blur_wide(pixels[from - 1]);
     if (same_channels(exact, settled[s])) continue;
@@ -357,10 +363,13 @@ void blur_row(BlurRow& b, FrameBuffer& frame, const DepthBuffer& depth, const Pi
     while (!blurs(depth[row + last])) --last;
     // Segments of a whole number of vectors each cover the stretch; where they reach past the
     // row's end they start further left instead, over pixels the blur leaves as they are.
-    constexpr int kUnit = kBlurSegments * kChainPixels;
-    const int length = (last - first + kUnit) / kUnit * kChainPixels;
-    const int start = std::min(first, kFrameWidth - kBlurSegments * length);
-    const int end = start + kBlurSegments * length;
+    constexpr int kFewUnit = kBlurFewGroups * kChainPixels * kChainPixels;
+    const bool few = last - first < kFewUnit;
+    const int segments = (few ? kBlurFewGroups : kBlurGroups) * kChainPixels;
+    const int unit = segments * kChainPixels;
+    const int length = (last - first + unit) / unit * kChainPixels;
+    const int start = std::min(first, kFrameWidth - segments * length);
+    const int end = start + segments * length;
     const int base = start - kBlurWarmUp;  // word k of b is pixel base + k of the row
 
     // Pixels before the row's start belong to the row above, final already: left as they are.
@@ -415,7 +424,11 @@ void blur_row(BlurRow& b, FrameBuffer& frame, const DepthBuffer& depth, const Pi
                                    (source >> 8 & 0xFFu) * by | (frame[i] & 0xFF000000u));
     }
 
-    blur_segments(b, frame.data() + row, base, length);
+    if (few) {
+      blur_segments<kBlurFewGroups>(b, frame.data() + row, base, length);
+    } else {
+      blur_segments<kBlurGroups>(b, frame.data() + row, base, length);
+    }
   }
 }
 

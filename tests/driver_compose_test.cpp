@@ -509,43 +509,51 @@ TEST_P(ComposePaths, BlurEqualsThePlainChainOnEveryStretchLengthAndPlace) {
   }
 }
 
-// A row built so that a chain started from too high a guess never forgets it: every pixel of row
-// 1 is blurred with weight 1 toward black (each step gives mean - 1), and each pixel's neighbour
-// below is picked so that the exact left value plus the other three neighbours lies one short of
-// a multiple of four, where one more in the left value raises the mean by one. An error of +1
-// then lasts to the row's end, so every guess the pass makes, the pixels' own values above the
-// exact chain's, must be mended.
+// A stretch of row 1 built so that a chain started from too high a guess never forgets it: each
+// of its pixels is blurred with weight 1 toward black (each step gives mean - 1), and each one's
+// neighbour below is picked so that the exact left value plus the other three neighbours lies
+// one short of a multiple of four, where one more in the left value raises the mean by one. An
+// error of +1 then lasts to the stretch's end, so every guess the pass makes, the pixels' own
+// values above the exact chain's, must be mended. The whole row, and stretches short enough to
+// run on fewer segments.
 TEST_P(ComposePaths, BlurMendsAChainThatNeverForgetsItsGuess) {
   auto depth = std::make_unique<DepthBuffer>();
-  depth->fill(kDepthEmpty);
   const std::vector<Pixel32> black(kFramePixels, 0);
   const auto grey = [](int v, Pixel32 fourth) {
     const auto c = static_cast<std::uint8_t>(v);
     return pixel_rgb(c, c, c, static_cast<std::uint8_t>(fourth));
   };
-  for (int trial = 0; trial < 3; ++trial) {
-    fill_random();
-    Pixel32* above = frame->data();
-    Pixel32* row = above + kFrameWidth;
-    Pixel32* below = row + kFrameWidth;
-    for (int x = 0; x < kFrameWidth; ++x) {
-      above[x] = grey(100 + static_cast<int>(random() % 100), random());
-      row[x] = grey(250 - trial, random());
-      depth->at(kFrameWidth + x) = kDepthBlurNear + 1;
+  struct Stretch {
+    int first, count;
+  };
+  for (const Stretch stretch : {Stretch{0, kFrameWidth}, Stretch{100, 60}, Stretch{300, 12}}) {
+    for (int trial = 0; trial < 3; ++trial) {
+      fill_random();
+      depth->fill(kDepthEmpty);
+      Pixel32* above = frame->data();
+      Pixel32* row = above + kFrameWidth;
+      Pixel32* below = row + kFrameWidth;
+      const int end = stretch.first + stretch.count;
+      for (int x = 0; x < kFrameWidth; ++x) {
+        above[x] = grey(100 + static_cast<int>(random() % 100), random());
+        row[x] = grey(250 - trial, random());
+      }
+      for (int x = stretch.first; x < end; ++x) depth->at(kFrameWidth + x) = kDepthBlurNear + 1;
+      // The exact chain, from the pixel before the stretch (the row above's last for the row).
+      int left = pixel_blue(row[stretch.first - 1]);
+      for (int x = stretch.first; x < end; ++x) {
+        // For the row's last pixel, the right neighbour is row 2's first, picked already.
+        const int sum = left + pixel_blue(row[x + 1]) + pixel_blue(above[x]);
+        int down = 100 + static_cast<int>(random() % 150);
+        down += 3 - (sum + down) % 4;
+        below[x] = grey(down, random());
+        left = (sum + down) / 4 - 1;
+      }
+      *expected = *frame;
+      depth_blur_reference(*expected, *depth, black, kDepthBlurNear);
+      depth_blur(*frame, *depth, black, kDepthBlurNear);
+      EXPECT_EQ(differing(), 0) << "stretch at " << stretch.first << ", trial " << trial;
     }
-    int left = pixel_blue(above[kFrameWidth - 1]);  // the exact chain
-    for (int x = 0; x < kFrameWidth; ++x) {
-      // For the last pixel, the right neighbour is row 2's first, picked already.
-      const int sum = left + pixel_blue(row[x + 1]) + pixel_blue(above[x]);
-      int down = 100 + static_cast<int>(random() % 150);
-      down += 3 - (sum + down) % 4;
-      below[x] = grey(down, random());
-      left = (sum + down) / 4 - 1;
-    }
-    *expected = *frame;
-    depth_blur_reference(*expected, *depth, black, kDepthBlurNear);
-    depth_blur(*frame, *depth, black, kDepthBlurNear);
-    EXPECT_EQ(differing(), 0) << "trial " << trial;
   }
 }
 
