@@ -111,6 +111,7 @@ inline Words keep_of(Chain sum) {
   const auto w = __builtin_bit_cast(Words, sum);
   return __builtin_shufflevector(w, w, 3, 3, 3, 3, 7, 7, 7, 7);
 }
+constexpr Pixel32 kPullFourthByte = 0;
 #include "driver/compose_lanes.h"
 }  // namespace lanes4
 
@@ -151,6 +152,7 @@ inline Words keep_of(Chain sum) {
   const auto w = __builtin_bit_cast(Words, sum);
   return __builtin_shufflevector(w, w, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
 }
+constexpr Pixel32 kPullFourthByte = 0;
 #include "driver/compose_lanes.h"
 }  // namespace lanes8
 }  // namespace
@@ -220,6 +222,7 @@ inline Words keep_of(Chain sum) {
                            6, 7, 6, 7, 6, 7, z, z, 14, 15, 14, 15, 14, 15, z, z};
   return __builtin_bit_cast(Words, pick_bytes(sum, kKeep));
 }
+constexpr Pixel32 kPullFourthByte = 0xFF000000u;
 // Each word's bytes picked into a pixel: the words of 16-byte lane L of `first` (segments 2L and
 // 2L + 1 at one step) to dwords 0 and 2 of the lane, those of `second` (the next step) to 1 and 3.
 inline Chain pixels_of(Chain first, Chain second) {

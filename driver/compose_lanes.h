@@ -7,7 +7,9 @@
 // vector of kChainPixels 64-bit pixel words, transpose(Chain (&)[kChainPixels]), which turns
 // kChainPixels vectors of as many steps of one segment each into vectors of one step of as many
 // segments, and keep_of(Chain), the top 16-bit lane of each word spread over the word's channel
-// lanes, as Words (what it leaves in the top lane is the namespace's choice). (compose.cpp: four
+// lanes, as Words (what it leaves in the top lane is the namespace's choice), and kPullFourthByte,
+// 0xFF000000 where keep_of leaves 0 in the top lane, so that the results carry the pixels' fourth
+// bytes, and 0 elsewhere. (compose.cpp: four
 // pixels to a 16-byte vector for every processor, eight to a 32-byte one compiled for AVX2,
 // sixteen to a 64-byte one for AVX-512). The types are the compiler's plain vector types, which
 // it lowers to the target's instructions. Every operation here gives, lane by lane, exactly what
@@ -400,12 +402,13 @@ void blur_row(BlurRow& b, FrameBuffer& frame, const DepthBuffer& depth, const Pi
           ((right & green) + (above & green) + (below & green)) >> 8 | keep << 16;
       store_words(&b.sum[x - base], blue_red, green_keep);
       // Both read whatever the depth, so that the pass needs no masked loads. A channel times at
-      // most 256 stays within its lane. The top lane takes the pixel's fourth byte times 256.
+      // most 256 stays within its lane. The top lane takes the pixel's fourth byte times 256 where
+      // the results carry it (kPullFourthByte).
       const Pixels own = load_pixels(&frame[i]);
       const Pixels source = blurred ? load_pixels(picture + i) : own;
       const Pixels by = 256u - keep;
       store_words(&b.pull[x - base], (source & even) * by,
-                  (source >> 8 & 255u) * by | (own & 0xFF000000u));
+                  (source >> 8 & 255u) * by | (own & kPullFourthByte));
     }
     for (; x < end; ++x) {
       const int i = row + x;
@@ -421,7 +424,7 @@ void blur_row(BlurRow& b, FrameBuffer& frame, const DepthBuffer& depth, const Pi
       const Pixel32 source = blurred ? picture[i] : frame[i];
       const std::uint32_t by = blurred ? w : 256;
       b.pull[x - base] = blur_word((source & 0x00FF00FFu) * by,
-                                   (source >> 8 & 0xFFu) * by | (frame[i] & 0xFF000000u));
+                                   (source >> 8 & 0xFFu) * by | (frame[i] & kPullFourthByte));
     }
 
     if (few) {
