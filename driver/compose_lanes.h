@@ -9,12 +9,11 @@
 // segments, and keep_of(Chain), the top 16-bit lane of each word spread over the word's channel
 // lanes, as Words (what it leaves in the top lane is the namespace's choice), and kPullFourthByte,
 // 0xFF000000 where keep_of leaves 0 in the top lane, so that the results carry the pixels' fourth
-// bytes, and 0 elsewhere. (compose.cpp: four
-// pixels to a 16-byte vector for every processor, eight to a 32-byte one compiled for AVX2,
-// sixteen to a 64-byte one for AVX-512). The types are the compiler's plain vector types, which
-// it lowers to the target's instructions. Every operation here gives, lane by lane, exactly what
-// the per-pixel operation of core/pixel.h gives; the callers keep the geometry and the tails of
-// rows.
+// bytes, and 0 elsewhere. (compose.cpp: four pixels to a 16-byte vector for every processor,
+// eight to a 32-byte one compiled for AVX2, sixteen to a 64-byte one for AVX-512.) The types are
+// the compiler's plain vector types, which it lowers to the target's instructions. Every
+// operation here gives, lane by lane, exactly what the per-pixel operation of core/pixel.h gives;
+// the callers keep the geometry and the tails of rows.
 // No include guard: meant to be included more than once.
 
 inline Pixels load_pixels(const Pixel32* p) {
