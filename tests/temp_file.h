@@ -55,7 +55,8 @@ inline std::filesystem::path write_temp_file(const std::string& leaf,
                                              std::span<const std::uint8_t> bytes) {
   const std::filesystem::path path = temp_path(leaf);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
