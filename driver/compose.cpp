@@ -186,10 +186,14 @@ template <int... k>
 inline Chain pick(Chain a, Chain b) {
   return __builtin_shufflevector(a, b, k...);
 }
+// Words 0, 2, 4, 6 of a and b interleaved, and words 1, 3, 5, 7: the first level of a transpose.
+constexpr auto kEvenWords = pick<0, 8, 2, 10, 4, 12, 6, 14>;
+constexpr auto kOddWords = pick<1, 9, 3, 11, 5, 13, 7, 15>;
+constexpr std::uint8_t kZeroByte = 0x80;  // as an index of pick_bytes
 // rows[k] holds steps 0 to 7 of segment k; afterwards step k of segments 0 to 7. Pairs of words,
 // then quarters, then halves of the vectors change places.
 inline void transpose(Chain (&rows)[8]) {
-  constexpr auto low = pick<0, 8, 2, 10, 4, 12, 6, 14>, high = pick<1, 9, 3, 11, 5, 13, 7, 15>;
+  constexpr auto low = kEvenWords, high = kOddWords;
   constexpr auto even = pick<0, 1, 8, 9, 4, 5, 12, 13>, odd = pick<2, 3, 10, 11, 6, 7, 14, 15>;
   constexpr auto front = pick<0, 1, 2, 3, 8, 9, 10, 11>, back = pick<4, 5, 6, 7, 12, 13, 14, 15>;
   const Chain t0 = low(rows[0], rows[1]), t1 = high(rows[0], rows[1]);
@@ -207,7 +211,7 @@ inline void transpose(Chain (&rows)[8]) {
   rows[6] = back(u2, u6);
   rows[7] = back(u3, u7);
 }
-// Bytes of v picked within each 16-byte lane; an index of 0x80 gives a zero byte.
+// Bytes of v picked within each 16-byte lane; an index of kZeroByte gives a zero byte.
 inline Chain pick_bytes(Chain v, Bytes index) {
   return __builtin_bit_cast(Chain, _mm512_shuffle_epi8(__builtin_bit_cast(__m512i, v),
                                                         __builtin_bit_cast(__m512i, index)));
@@ -215,7 +219,7 @@ inline Chain pick_bytes(Chain v, Bytes index) {
 // Keep over the three channel lanes and 0 in the top one, so that the top lane of a result is the
 // pull's alone: the pixel's fourth byte, which the results then carry into the frame.
 inline Words keep_of(Chain sum) {
-  constexpr std::uint8_t z = 0x80;  // a zero byte
+  constexpr std::uint8_t z = kZeroByte;
   constexpr Bytes kKeep = {6, 7, 6, 7, 6, 7, z, z, 14, 15, 14, 15, 14, 15, z, z,
                            6, 7, 6, 7, 6, 7, z, z, 14, 15, 14, 15, 14, 15, z, z,
                            6, 7, 6, 7, 6, 7, z, z, 14, 15, 14, 15, 14, 15, z, z,
@@ -226,7 +230,7 @@ constexpr Pixel32 kPullFourthByte = 0xFF000000u;
 // Each word's bytes picked into a pixel: the words of 16-byte lane L of `first` (segments 2L and
 // 2L + 1 at one step) to dwords 0 and 2 of the lane, those of `second` (the next step) to 1 and 3.
 inline Chain pixels_of(Chain first, Chain second) {
-  constexpr std::uint8_t z = 0x80;  // a zero byte
+  constexpr std::uint8_t z = kZeroByte;
   constexpr Bytes kFirst = {0, 4, 2, 6, z, z, z, z, 8, 12, 10, 14, z, z, z, z,
                             0, 4, 2, 6, z, z, z, z, 8, 12, 10, 14, z, z, z, z,
                             0, 4, 2, 6, z, z, z, z, 8, 12, 10, 14, z, z, z, z,
@@ -252,7 +256,7 @@ inline void store_pixel_rows(Pixel32* pixels, int segment, int length, Chain v) 
 // eight; the fourth byte comes in the word's top lane.
 inline void store_results(BlurRow& /*b*/, Pixel32* pixels, int word, int length,
                           Chain (&out)[8]) {
-  constexpr auto low = pick<0, 8, 2, 10, 4, 12, 6, 14>, high = pick<1, 9, 3, 11, 5, 13, 7, 15>;
+  constexpr auto low = kEvenWords, high = kOddWords;
   constexpr auto front = pick<0, 1, 8, 9, 2, 3, 10, 11>, back = pick<4, 5, 12, 13, 6, 7, 14, 15>;
   const Chain p01 = pixels_of(out[0], out[1]), p23 = pixels_of(out[2], out[3]);
   const Chain p45 = pixels_of(out[4], out[5]), p67 = pixels_of(out[6], out[7]);

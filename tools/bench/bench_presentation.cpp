@@ -173,6 +173,20 @@ PlayStats play_presentation() {
   return stats;
 }
 
+double total_seconds(const PlayStats& stats) {
+  double total = 0.0;
+  for (const double s : stats.frame_seconds) total += s;
+  return total;
+}
+
+// Each of `least` at the least of it and the same place in `play`; false when the two differ in
+// length, which the same timeline never gives.
+bool keep_least(std::vector<double>& least, const std::vector<double>& play) {
+  if (play.size() != least.size()) return false;
+  for (std::size_t i = 0; i < play.size(); ++i) least[i] = std::min(least[i], play[i]);
+  return true;
+}
+
 bool data_here(benchmark::State& state) {
   if (std::filesystem::is_regular_file("auto") && std::filesystem::is_regular_file("shadow.xm")) {
     return true;
@@ -206,8 +220,7 @@ void report(benchmark::State& state, const PlayStats& stats) {
   }
   std::vector<double> sorted = stats.frame_seconds;
   std::sort(sorted.begin(), sorted.end());
-  double total = 0.0;
-  for (const double s : sorted) total += s;
+  const double total = total_seconds(stats);
   const auto n = static_cast<double>(sorted.size());
   const std::size_t p99 = static_cast<std::size_t>(0.99 * (n - 1.0) + 0.5);
   state.counters["frames"] = n;
@@ -238,9 +251,7 @@ void BM_presentation_60fps(benchmark::State& state) {
   PlayStats stats;
   for (auto _ : state) {
     stats = play_presentation();
-    double total = 0.0;
-    for (const double s : stats.frame_seconds) total += s;
-    state.SetIterationTime(total);
+    state.SetIterationTime(total_seconds(stats));
   }
   report(state, stats);
 }
@@ -258,21 +269,15 @@ void BM_presentation_60fps_least(benchmark::State& state) {
     double total = 0.0;
     for (int play = 0; play < plays; ++play) {
       PlayStats stats = play_presentation();
-      for (const double s : stats.frame_seconds) total += s;
+      total += total_seconds(stats);
       if (play == 0) {
         least = std::move(stats);
         continue;
       }
-      if (stats.frame_seconds.size() != least.frame_seconds.size() ||
-          stats.memcpy_seconds.size() != least.memcpy_seconds.size()) {
+      if (!keep_least(least.frame_seconds, stats.frame_seconds) ||
+          !keep_least(least.memcpy_seconds, stats.memcpy_seconds)) {
         state.SkipWithError("the plays showed different numbers of frames");
         return;
-      }
-      for (std::size_t i = 0; i < stats.frame_seconds.size(); ++i) {
-        least.frame_seconds[i] = std::min(least.frame_seconds[i], stats.frame_seconds[i]);
-      }
-      for (std::size_t i = 0; i < stats.memcpy_seconds.size(); ++i) {
-        least.memcpy_seconds[i] = std::min(least.memcpy_seconds[i], stats.memcpy_seconds[i]);
       }
       least.wall_seconds = stats.wall_seconds;
       least.worst_wall_seconds = stats.worst_wall_seconds;
