@@ -11,7 +11,10 @@
 // after its first; first_worst_x the worst of the scenes' first frames, which carry their set-up
 // and find the caches full of the scene before, and later_worst_x the worst of all the others.
 // wall_avg_x and wall_worst_x are the same in wall-clock time; fps is the frames a second that
-// compose and present alone would give; memcpy_us the copy it is all read against.
+// compose and present alone would give; memcpy_us the copy it is all read against, sampled in a
+// block before the play and another after it, as BM_memcpy_frame copies: copies taken between two
+// frames would leave the next frame or two to find the caches emptied by two megabytes that the
+// engine never touches, and would read a copy from cold memory as the floor.
 // With DIMSK_FRAME_LOG=FILE in the environment, the last repetition's frames are written to FILE
 // after the run, one line each: frame number, scene, music seconds, processor microseconds and
 // the multiple of memcpy, which finds the frames behind the worst figures.
@@ -44,8 +47,8 @@ namespace {
 using WallClock = std::chrono::steady_clock;
 
 constexpr int kFps = 60;
-constexpr int kMemcpyBatch = 8;           // copies per memcpy sample
-constexpr std::int64_t kMemcpyPeriod = 64;  // frames between memcpy samples
+constexpr int kMemcpyBatch = 8;             // copies per memcpy sample
+constexpr int kMemcpySamplesEachSide = 90;  // samples before the play, and as many after it
 
 double thread_seconds() {
   timespec now{};
@@ -59,7 +62,7 @@ struct Stamp {
   WallClock::time_point wall = WallClock::now();
 };
 
-// The floor, sampled through the run: one frame's memcpy, as BM_memcpy_frame copies it.
+// The floor, sampled on both sides of the run: one frame's memcpy, as BM_memcpy_frame copies it.
 struct MemcpyFloor {
   std::vector<Pixel32> source = std::vector<Pixel32>(kFramePixels, pixel_rgb(10, 20, 30));
   std::vector<Pixel32> destination = std::vector<Pixel32>(kFramePixels);
@@ -74,6 +77,10 @@ void memcpy_sample(MemcpyFloor& floor) {
     benchmark::ClobberMemory();
   }
   floor.samples.push_back((thread_seconds() - start) / kMemcpyBatch);
+}
+
+void memcpy_samples(MemcpyFloor& floor) {
+  for (int i = 0; i < kMemcpySamplesEachSide; ++i) memcpy_sample(floor);
 }
 
 double median(std::vector<double> values) {
@@ -108,7 +115,7 @@ struct PlayStats {
   std::vector<double> frame_seconds;  // compose + present of each presented frame, processor time
   std::vector<int> frame_scenes;      // the scene of each
   std::vector<float> frame_music;     // the music seconds each was composed for
-  std::vector<double> memcpy_seconds;  // the floor's samples, taken at the same frames every play
+  std::vector<double> memcpy_seconds;  // the floor's samples, in the same order every play
   double wall_seconds = 0.0;           // all of them in wall-clock time
   double worst_wall_seconds = 0.0;
 };
@@ -132,6 +139,8 @@ void write_frame_log(const char* path, const PlayStats& stats, double copy) {
 PlayStats play_presentation() {
   PlayStats stats;
   MemcpyFloor floor;
+  // Before the start, whose loading leaves the first frame's caches as they would be anyway.
+  memcpy_samples(floor);
   DemoRun run;
   run.machine = machine_create_memory(32);
   clock_drive(run.machine->clock, 0);
@@ -157,7 +166,6 @@ PlayStats play_presentation() {
     stats.frame_seconds.push_back(now.thread - frame_start.thread);
     stats.frame_scenes.push_back(demo.scene);
     stats.frame_music.push_back(demo.clock.seconds);
-    if (frame % kMemcpyPeriod == 0) memcpy_sample(floor);
     sound.assign((first_sample(frame + 1) - first_sample(frame)) * 2, 0);
     music_offline_render(sound);
     ++frame;
@@ -167,6 +175,7 @@ PlayStats play_presentation() {
     return shown;
   };
   timeline_run(*run.demo, kTimeline, io);
+  memcpy_samples(floor);
   const StdoutHidden hidden;
   demo_shutdown(run);
   stats.memcpy_seconds = std::move(floor.samples);
