@@ -21,7 +21,7 @@ namespace plain {
 
 struct Spans {
   static void flat(Pixel32* row, int x_begin, int x_end, Pixel32 colour) {
-    std::fill(row + x_begin, row + x_end, colour);
+    if (x_begin < x_end) std::fill(row + x_begin, row + x_end, colour);
   }
 
   static void additive(Pixel32* row, int x_begin, int x_end, Pixel32 colour) {

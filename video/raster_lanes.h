@@ -14,17 +14,36 @@ struct Spans {
   // The first column of the group that holds x.
   static int group_of(int x) { return x & -kWidth; }
 
-  // The lanes of the current group that lie in the run.
-  struct Columns {
-    V column, before, end;
+  // Lane masks read from two tables rather than compared against the run's ends: a load from
+  // kStarts at kWidth - b sets the lanes from b on, one from kEnds at kWidth - e the lanes below
+  // e. A row then needs no vector of its own for its ends; each table is one cache line, so no
+  // load straddles two.
+  alignas(64) static constexpr std::array<std::int32_t, 2 * kWidth> kStarts = [] {
+    std::array<std::int32_t, 2 * kWidth> lanes{};
+    for (int i = kWidth; i < 2 * kWidth; ++i) lanes[i] = -1;
+    return lanes;
+  }();
+  alignas(64) static constexpr std::array<std::int32_t, 2 * kWidth> kEnds = [] {
+    std::array<std::int32_t, 2 * kWidth> lanes{};
+    for (int i = 0; i < kWidth; ++i) lanes[i] = -1;
+    return lanes;
+  }();
+
+  // The lanes of each group that lie in the run, the groups taken in order from the first.
+  class Columns {
+   public:
     Columns(int x_begin, int x_end)
-        : column(Lanes::ramp(static_cast<std::uint32_t>(group_of(x_begin)), 1u)),
-          before(Lanes::splat(static_cast<std::uint32_t>(x_begin - 1))),
-          end(Lanes::splat(static_cast<std::uint32_t>(x_end))) {}
-    V inside() const {
-      return Lanes::both(Lanes::greater(column, before), Lanes::greater(end, column));
+        : end_(x_end),
+          first_(Lanes::load(kStarts.data() + kWidth - (x_begin - group_of(x_begin)))) {}
+    // The group at x, after those before it.
+    V inside(int x) const {
+      return Lanes::both(first_, Lanes::load(kEnds.data() + kWidth - std::min(end_ - x, kWidth)));
     }
-    void next() { column = Lanes::add(column, Lanes::splat(kWidth)); }
+    void next() { first_ = Lanes::load(kStarts.data() + kWidth); }
+
+   private:
+    int end_;
+    V first_;  // the lanes the run begins at in its first group; every lane in the later ones
   };
 
   // A 16.16 accumulator at each lane of the group that holds x_begin, the lane at x_begin
@@ -48,7 +67,7 @@ struct Spans {
     const V value = Lanes::splat(colour);
     Columns columns(x_begin, x_end);
     for (int x = group_of(x_begin); x < x_end; x += kWidth, columns.next()) {
-      Lanes::store(row + x, Lanes::select(columns.inside(), value, Lanes::load(row + x)));
+      Lanes::store(row + x, Lanes::select(columns.inside(x), value, Lanes::load(row + x)));
     }
   }
 
@@ -57,7 +76,7 @@ struct Spans {
     Columns columns(x_begin, x_end);
     for (int x = group_of(x_begin); x < x_end; x += kWidth, columns.next()) {
       const V old = Lanes::load(row + x);
-      Lanes::store(row + x, Lanes::select(columns.inside(), Lanes::add_saturate(old, value), old));
+      Lanes::store(row + x, Lanes::select(columns.inside(x), Lanes::add_saturate(old, value), old));
     }
   }
 
@@ -68,7 +87,7 @@ struct Spans {
     V zs = accumulator(x_begin, z, dz);
     Columns columns(x_begin, x_end);
     for (int x = group_of(x_begin); x < x_end; x += kWidth, columns.next()) {
-      const V pass = depth_test(depth_row + x, zs, columns.inside());
+      const V pass = depth_test(depth_row + x, zs, columns.inside(x));
       Lanes::store(row + x, Lanes::select(pass, value, Lanes::load(row + x)));
       zs = Lanes::add(zs, z_step);
     }
@@ -84,7 +103,7 @@ struct Spans {
     V vs = accumulator(x_begin, run.v, run.dv);
     Columns columns(x_begin, x_end);
     for (int x = group_of(x_begin); x < x_end; x += kWidth, columns.next()) {
-      const V pass = depth_test(depth_row + x, zs, columns.inside());
+      const V pass = depth_test(depth_row + x, zs, columns.inside(x));
       // Every lane's index is a texel of the texture, whether it draws or not.
       const V texel = Lanes::gather(texels, Lanes::texel_index(us, vs));
       Lanes::store(row + x, Lanes::select(pass, texel, Lanes::load(row + x)));

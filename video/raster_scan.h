@@ -207,11 +207,12 @@ std::uint32_t draw_half(Edge& left, Edge& right, EdgeStart left_start, int first
   };
   if (within && spans_fit) {
     // The usual case, a half inside the frame whose depths all fit, has a loop of its own: a row
-    // then has nothing to decide, and the span drawer knows its depths need no runs.
+    // then has nothing to decide, not even whether it is empty, and the span drawer knows its
+    // depths need no runs.
     for (int y = first_row; y < end_row; ++y, next_row()) {
       const int x_begin = static_cast<int>(std::ceil(left_x));
       const int x_end = static_cast<int>(std::ceil(right_x));
-      if (x_begin < x_end) draw_span(y, x_begin, x_end, values, gradient, true);
+      draw_span(y, x_begin, x_end, values, gradient, true);
     }
   } else {
     for (int y = first_row; y < end_row; ++y, next_row()) {
@@ -242,7 +243,9 @@ std::uint32_t draw_half(Edge& left, Edge& right, EdgeStart left_start, int first
 }
 
 // draw_span(row, first column, end column, values at the first column, gradients, whether its
-// depths are known to fit 16.16) fills one run of pixels that lies inside the frame.
+// depths are known to fit 16.16) fills one run of pixels that lies inside the frame. The run may
+// be empty, its end at or before its first column: a half inside the frame hands over every row
+// as it comes, sparing each row a branch that small triangles' tips leave to chance.
 template <Interpolate kWhat, typename DrawSpan>
 void scan_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
                    const DrawSpan& draw_span) {
@@ -339,9 +342,9 @@ constexpr std::uint32_t held_depth(std::int32_t limit) {
 // Calls run(first column, end column, 16.16 depth at the first column, its step per column) for
 // the runs of columns x_begin up to but not including x_end, the depth starting at z and growing
 // by dz per column, each pixel's depth held within kDepthNearest .. kDepthFarthest.
-// `fits` says the caller knows every depth fits 16.16 already. It and the fillers' span drawers
-// are inlined by force: with draw_half's two row loops the compiler would otherwise call them
-// once a row.
+// `fits` says the caller knows every depth fits 16.16 already. It, the fillers' span drawers and
+// the runs they pass it are inlined by force: with draw_half's two row loops the compiler would
+// otherwise call them once a row.
 template <typename Run>
 __attribute__((always_inline)) inline void depth_runs(int x_begin, int x_end, std::int64_t z,
                                                       std::int64_t dz, bool fits, const Run& run) {
@@ -388,7 +391,8 @@ void fill_flat_depth_with(const ScreenVertex& a, const ScreenVertex& b, const Sc
         Pixel32* row = pixels + y * kFrameWidth;
         std::int32_t* depth_row = depths + y * kFrameWidth;
         depth_runs(x_begin, x_end, start.z, gradient.z, fits,
-                   [&](int first, int end, std::uint32_t z, std::uint32_t dz) {
+                   [&](int first, int end, std::uint32_t z, std::uint32_t dz)
+                       __attribute__((always_inline)) {
                      Spans::flat_depth(row, depth_row, first, end, z, dz, colour);
                    });
       });
@@ -405,7 +409,8 @@ void fill_textured_depth_with(const ScreenVertex& a, const ScreenVertex& b, cons
         Pixel32* row = pixels + y * kFrameWidth;
         std::int32_t* depth_row = depths + y * kFrameWidth;
         depth_runs(x_begin, x_end, start.z, gradient.z, fits,
-                   [&](int first, int end, std::uint32_t z, std::uint32_t dz) {
+                   [&](int first, int end, std::uint32_t z, std::uint32_t dz)
+                       __attribute__((always_inline)) {
                      const auto skipped = static_cast<std::uint32_t>(first - x_begin);
                      const TexturedRun run{z,
                                            dz,

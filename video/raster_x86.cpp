@@ -138,10 +138,11 @@ struct Spans {
     return static_cast<__mmask16>(0xFFFFu >> (kWidth - columns));
   }
 
-  // Calls group(x, lanes) for each group of columns x_begin up to but not including x_end
-  // (x_begin < x_end): whole groups, then the last with the columns that remain.
+  // Calls group(x, lanes) for each group of columns x_begin up to but not including x_end: whole
+  // groups, then the last with the columns that remain; none for an empty run.
   template <typename Group>
   static void groups(int x_begin, int x_end, const Group& group) {
+    if (x_begin >= x_end) return;
     int x = x_begin;
     for (; x_end - x > kWidth; x += kWidth) group(x, static_cast<__mmask16>(0xFFFFu));
     group(x, first_lanes(x_end - x));
