@@ -112,6 +112,9 @@ inline Words keep_of(Chain sum) {
   return __builtin_shufflevector(w, w, 3, 3, 3, 3, 7, 7, 7, 7);
 }
 constexpr Pixel32 kPullFourthByte = 0;
+// Eight chains of two segments each are enough to keep a vector unit busy, and every segment more
+// adds its warm-up to the row.
+constexpr int kBlurSegments = 8;
 #include "driver/compose_lanes.h"
 }  // namespace lanes4
 
@@ -136,23 +139,56 @@ inline Pixels load_intensities(const std::uint8_t* p) {
   return __builtin_bit_cast(
       Pixels, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 }
-using Chain = std::uint64_t __attribute__((vector_size(32)));
-// rows[k] holds steps 0 to 3 of segment k; afterwards step k of segments 0 to 3.
-inline void transpose(Chain (&rows)[4]) {
-  const Chain t0 = __builtin_shufflevector(rows[0], rows[1], 0, 4, 2, 6);
-  const Chain t1 = __builtin_shufflevector(rows[0], rows[1], 1, 5, 3, 7);
-  const Chain t2 = __builtin_shufflevector(rows[2], rows[3], 0, 4, 2, 6);
-  const Chain t3 = __builtin_shufflevector(rows[2], rows[3], 1, 5, 3, 7);
-  rows[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
-  rows[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
-  rows[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
-  rows[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+// The row's words go out in 16-byte halves, as the in-lane interleaves leave them: moving
+// halves across the vector's 16-byte lanes costs more than the extra stores.
+inline void store_words(std::uint64_t* words, Pixels low, Pixels high) {
+  const auto l = __builtin_bit_cast(__m256i, low), h = __builtin_bit_cast(__m256i, high);
+  const __m256i front = _mm256_unpacklo_epi32(l, h);  // words 0, 1 and 4, 5
+  const __m256i back = _mm256_unpackhi_epi32(l, h);   // words 2, 3 and 6, 7
+  auto* out = reinterpret_cast<__m128i*>(words);
+  _mm_storeu_si128(out, _mm256_castsi256_si128(front));
+  _mm_storeu_si128(out + 1, _mm256_castsi256_si128(back));
+  _mm_storeu_si128(out + 2, _mm256_extracti128_si256(front, 1));
+  _mm_storeu_si128(out + 3, _mm256_extracti128_si256(back, 1));
 }
-inline Words keep_of(Chain sum) {
-  const auto w = __builtin_bit_cast(Words, sum);
-  return __builtin_shufflevector(w, w, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+// The blur's chains take two segments to a 16-byte vector, as on the four-pixel path: a 32-byte
+// vector would need its halves exchanged in every transpose, and on a processor that splits each
+// 32-byte operation into two 16-byte ones the exchanges cost more than the wider steps save.
+using lanes4::Chain;
+using lanes4::transpose;
+using ChainBytes = std::uint8_t __attribute__((vector_size(16)));
+constexpr std::uint8_t kZeroByte = 0x80;  // as an index of pick_bytes
+// Bytes of v picked; an index of kZeroByte gives a zero byte.
+inline Chain pick_bytes(Chain v, ChainBytes index) {
+  return __builtin_bit_cast(Chain, _mm_shuffle_epi8(__builtin_bit_cast(__m128i, v),
+                                                     __builtin_bit_cast(__m128i, index)));
 }
-constexpr Pixel32 kPullFourthByte = 0;
+// Keep over the three channel lanes and 0 in the top one, so that the results carry the pixel's
+// fourth byte from the pull.
+inline auto keep_of(Chain sum) {
+  using ChainWords = std::uint16_t __attribute__((vector_size(16)));
+  constexpr std::uint8_t z = kZeroByte;
+  constexpr ChainBytes kKeep = {6, 7, 6, 7, 6, 7, z, z, 14, 15, 14, 15, 14, 15, z, z};
+  return __builtin_bit_cast(ChainWords, pick_bytes(sum, kKeep));
+}
+constexpr Pixel32 kPullFourthByte = 0xFF000000u;
+// The results of two steps of two segments straight into the row's pixels (see store_results in
+// driver/compose_lanes.h): each word's bytes picked into a pixel, step 0 of both segments to
+// dwords 0 and 2, step 1 to 1 and 3, then each segment's two pixels stored to its place.
+inline void store_results(BlurRow& /*b*/, Pixel32* pixels, int word, int length,
+                          Chain (&out)[2]) {
+  constexpr std::uint8_t z = kZeroByte;
+  constexpr ChainBytes kFirst = {0, 4, 2, 6, z, z, z, z, 8, 12, 10, 14, z, z, z, z};
+  constexpr ChainBytes kSecond = {z, z, z, z, 0, 4, 2, 6, z, z, z, z, 8, 12, 10, 14};
+  const auto both = __builtin_bit_cast(__m128i, pick_bytes(out[0], kFirst) |
+                                                    pick_bytes(out[1], kSecond));
+  _mm_storeu_si64(pixels + word, both);
+  _mm_storeu_si64(pixels + word + length, _mm_unpackhi_epi64(both, both));
+}
+// Nothing is left in the words to narrow.
+inline void flush_results(const BlurRow& /*b*/, Pixel32* /*pixels*/, int /*from*/, int /*to*/) {}
+// As on the four-pixel path.
+constexpr int kBlurSegments = 8;
 #include "driver/compose_lanes.h"
 }  // namespace lanes8
 }  // namespace
@@ -270,6 +306,7 @@ inline void store_results(BlurRow& /*b*/, Pixel32* pixels, int word, int length,
 }
 // Nothing is left in the words to narrow.
 inline void flush_results(const BlurRow& /*b*/, Pixel32* /*pixels*/, int /*from*/, int /*to*/) {}
+constexpr int kBlurSegments = 16;
 #include "driver/compose_lanes.h"
 }  // namespace lanes16
 }  // namespace

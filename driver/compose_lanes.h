@@ -7,13 +7,15 @@
 // vector of kChainPixels 64-bit pixel words, transpose(Chain (&)[kChainPixels]), which turns
 // kChainPixels vectors of as many steps of one segment each into vectors of one step of as many
 // segments, and keep_of(Chain), the top 16-bit lane of each word spread over the word's channel
-// lanes, as Words (what it leaves in the top lane is the namespace's choice), and kPullFourthByte,
-// 0xFF000000 where keep_of leaves 0 in the top lane, so that the results carry the pixels' fourth
-// bytes, and 0 elsewhere. (compose.cpp: four pixels to a 16-byte vector for every processor,
-// eight to a 32-byte one compiled for AVX2, sixteen to a 64-byte one for AVX-512.) The types are
-// the compiler's plain vector types, which it lowers to the target's instructions. Every
-// operation here gives, lane by lane, exactly what the per-pixel operation of core/pixel.h gives;
-// the callers keep the geometry and the tails of rows.
+// lanes, as 16-bit lanes (what it leaves in the top lane is the namespace's choice),
+// kPullFourthByte, 0xFF000000 where keep_of leaves 0 in the top lane, so that the results carry
+// the pixels' fourth bytes, and 0 elsewhere, and kBlurSegments, how many segments a row's stretch
+// is cut into (a multiple of 2 x kChainPixels, and kChainPixels times it divides the row's width).
+// (compose.cpp: four pixels to a 16-byte vector for every processor, eight to a 32-byte one
+// compiled for AVX2, sixteen to a 64-byte one for AVX-512.) The types are the compiler's plain
+// vector types, which it lowers to the target's instructions. Every operation here gives, lane by
+// lane, exactly what the per-pixel operation of core/pixel.h gives; the callers keep the geometry
+// and the tails of rows.
 // No include guard: meant to be included more than once.
 
 inline Pixels load_pixels(const Pixel32* p) {
@@ -210,11 +212,12 @@ void fog_frame(FrameBuffer& frame, DepthBuffer& depth, const DepthExtent& drawn,
 // width.
 
 constexpr int kChainPixels = sizeof(Chain) / sizeof(std::uint64_t);
-constexpr int kBlurSegments = 16;
 constexpr int kBlurGroups = kBlurSegments / kChainPixels;
 constexpr int kBlurFewGroups = kBlurGroups / 2;
 static_assert(kBlurWarmUp % kChainPixels == 0 && kBlurSegments % kChainPixels == 0);
 static_assert(kBlurFewGroups >= 1);
+// So that the segments, a whole number of vectors each, never reach past the row.
+static_assert(kFrameWidth % (kBlurSegments * kChainPixels) == 0);
 
 inline Chain load_chain(const std::uint64_t* p) {
   Chain v;
@@ -334,7 +337,10 @@ inline void store_words_of(std::uint64_t* words, Pixels low, Pixels high,
   std::memcpy(words + kHalf, &second, sizeof second);
 }
 
-inline void store_words(std::uint64_t* words, Pixels low, Pixels high) {
+// A namespace that stores the words better itself defines store_words as a plain function for
+// its Pixels, which then takes precedence over this template.
+template <typename Vector = Pixels>
+inline void store_words(std::uint64_t* words, Vector low, Vector high) {
   store_words_of(words, low, high, std::make_index_sequence<kLanes>{});
 }
 
@@ -397,17 +403,24 @@ void blur_row(BlurRow& b, FrameBuffer& frame, const DepthBuffer& depth, const Pi
       // is then 256 - keep.
       const Pixels keep = blurred ? 256u - (beyond < heaviest ? beyond : heaviest) : Pixels{};
       const Pixels blue_red = (right & even) + (above & even) + (below & even);
+      const Pixels keep_high = keep << 16;
       const Pixels green_keep =
-          ((right & green) + (above & green) + (below & green)) >> 8 | keep << 16;
+          ((right & green) + (above & green) + (below & green)) >> 8 | keep_high;
       store_words(&b.sum[x - base], blue_red, green_keep);
       // Both read whatever the depth, so that the pass needs no masked loads. A channel times at
       // most 256 stays within its lane. The top lane takes the pixel's fourth byte times 256 where
       // the results carry it (kPullFourthByte).
       const Pixels own = load_pixels(&frame[i]);
       const Pixels source = blurred ? load_pixels(picture + i) : own;
-      const Pixels by = 256u - keep;
-      store_words(&b.pull[x - base], (source & even) * by,
-                  (source >> 8 & 255u) * by | (own & kPullFourthByte));
+      // The products are taken in 16-bit lanes, which hold them, with the factor 256 - keep in
+      // both halves of each pixel (keep is at most 256, so neither half borrows): a 16-bit
+      // multiply costs less than a 32-bit one.
+      const auto by_words = __builtin_bit_cast(Words, spread(0x01000100u) - (keep | keep_high));
+      const auto times_by = [by_words](Pixels v) {
+        return __builtin_bit_cast(Pixels, __builtin_bit_cast(Words, v) * by_words);
+      };
+      store_words(&b.pull[x - base], times_by(source & even),
+                  times_by(source >> 8 & 255u) | (own & kPullFourthByte));
     }
     for (; x < end; ++x) {
       const int i = row + x;
