@@ -173,15 +173,15 @@ inline auto keep_of(Chain sum) {
 }
 constexpr Pixel32 kPullFourthByte = 0xFF000000u;
 // The results of two steps of two segments straight into the row's pixels (see store_results in
-// driver/compose_lanes.h): each word's bytes picked into a pixel, step 0 of both segments to
-// dwords 0 and 2, step 1 to 1 and 3, then each segment's two pixels stored to its place.
+// driver/compose_lanes.h): the words narrowed to bytes (the results are at most 255), which puts
+// step 0 of both segments in dwords 0 and 1 and step 1 in 2 and 3; then the bytes picked into
+// pixels, each segment's two side by side, and each pair stored to its place.
 inline void store_results(BlurRow& /*b*/, Pixel32* pixels, int word, int length,
                           Chain (&out)[2]) {
-  constexpr std::uint8_t z = kZeroByte;
-  constexpr ChainBytes kFirst = {0, 4, 2, 6, z, z, z, z, 8, 12, 10, 14, z, z, z, z};
-  constexpr ChainBytes kSecond = {z, z, z, z, 0, 4, 2, 6, z, z, z, z, 8, 12, 10, 14};
-  const auto both = __builtin_bit_cast(__m128i, pick_bytes(out[0], kFirst) |
-                                                    pick_bytes(out[1], kSecond));
+  constexpr ChainBytes kPixels = {0, 2, 1, 3, 8, 10, 9, 11, 4, 6, 5, 7, 12, 14, 13, 15};
+  const __m128i bytes =
+      _mm_packus_epi16(__builtin_bit_cast(__m128i, out[0]), __builtin_bit_cast(__m128i, out[1]));
+  const __m128i both = _mm_shuffle_epi8(bytes, __builtin_bit_cast(__m128i, kPixels));
   _mm_storeu_si64(pixels + word, both);
   _mm_storeu_si64(pixels + word + length, _mm_unpackhi_epi64(both, both));
 }
