@@ -143,6 +143,11 @@ RaySphereCones ray_sphere_cones(const RayScene& scene) {
     const double slack = kDepthMargin * distance;
     cones.nearest[i] = 2.0 * (distance - sphere.radius) - slack;
     cones.farthest[i] = 2.0 * distance * cones.cos_half[i] + slack;
+    const double scale = dot(sphere.twice_oc, sphere.twice_oc);
+    if (scale >= kRaySideLeast && scale <= kRaySideMost) {
+      cones.sided |= 1u << i;
+      cones.side_margin[i] = kRaySideMargin * scale;
+    }
   }
   return cones;
 }

@@ -8,18 +8,55 @@
 // order, with no fused multiply-add, so each sample comes out bit for bit the same.
 // No include guard: it is meant to be included more than once.
 
-// The bounds of a fan (see kRayConeMargin), kWidth spheres at a time.
-RayFan fan_of(const RaySphereCones& cones, RayVector middle, double reach) {
+// The fans of up to kFans tiles around their middle directions (middle_x[t], middle_y[t],
+// middle_z[t]), each reaching reach[t]: the length of the middle direction, the sine and cosine
+// of the fan's half-angle and the reciprocal of the length, kWidth fans at a time. Each is a
+// chain of square roots and divisions; side by side in one register the chains overlap, where
+// one tile at a time they ran one after another.
+struct FanShapes {
+  static constexpr int kFans = ray_whole_registers((kRaySampleColumns + kRayTile - 1) / kRayTile);
+  alignas(64) double middle_x[kFans], middle_y[kFans], middle_z[kFans], reach[kFans];
+  alignas(64) double length[kFans], sin_fan[kFans], cos_fan[kFans], to_unit[kFans];
+
+  // The shapes of fans 0 .. count - 1; those past them are copies of fan 0.
+  void shape(int count) {
+    using V = Lanes::V;
+    for (int t = count; t < kFans; ++t) {
+      middle_x[t] = middle_x[0];
+      middle_y[t] = middle_y[0];
+      middle_z[t] = middle_z[0];
+      reach[t] = reach[0];
+    }
+    const V one = Lanes::set(1.0);
+    for (int t = 0; t < kFans; t += Lanes::kWidth) {
+      const V x = Lanes::load(middle_x + t), y = Lanes::load(middle_y + t),
+              z = Lanes::load(middle_z + t);
+      const V r = Lanes::load(reach + t);
+      const V l = Lanes::root(x * x + y * y + z * z);
+      // A fan too wide to be bounded (below) gives a sine above 1 and a NaN cosine, never read.
+      const V sine = r / (l - r);
+      Lanes::store(length + t, l);
+      Lanes::store(sin_fan + t, sine);
+      Lanes::store(cos_fan + t, Lanes::root(one - sine * sine));
+      Lanes::store(to_unit + t, one / l);
+    }
+  }
+};
+
+// The bounds of fan t of `shapes` (see kRayConeMargin), kWidth spheres at a time.
+RayFan fan_of(const RaySphereCones& cones, const FanShapes& shapes, int t) {
   using V = Lanes::V;
   constexpr int kWidth = Lanes::kWidth;
   static_assert(kRayConeSlots % kWidth == 0);
-  const double length = std::sqrt(middle.x * middle.x + middle.y * middle.y + middle.z * middle.z);
+  const RayVector middle{shapes.middle_x[t], shapes.middle_y[t], shapes.middle_z[t]};
+  const double length = shapes.length[t];
+  const double reach = shapes.reach[t];
   const std::uint32_t every = cones.count == 0 ? 0u : ~0u >> (32 - cones.count);
   if (!(reach < 0.5 * length)) return {every, 0u, kRayMiss};  // too wide to be worth a bound
-  const double sin_fan = reach / (length - reach);
-  const double cos_fan = std::sqrt(1.0 - sin_fan * sin_fan);
+  const double sin_fan = shapes.sin_fan[t];
+  const double cos_fan = shapes.cos_fan[t];
   // Scaled by a reciprocal: the cone margin is many orders above that rounding.
-  const V to_unit = Lanes::set(1.0 / length);
+  const V to_unit = Lanes::set(shapes.to_unit[t]);
   const V middle_x = Lanes::set(middle.x), middle_y = Lanes::set(middle.y),
           middle_z = Lanes::set(middle.z);
   const V sin_of_fan = Lanes::set(sin_fan), cos_of_fan = Lanes::set(cos_fan);
@@ -55,6 +92,84 @@ RayFan fan_of(const RaySphereCones& cones, RayVector middle, double reach) {
   return fan;
 }
 
+// Slots first .. first + count - 1 of one row set to s, count being at most kRayTile: a whole
+// tile as one word.
+inline void tile_fill(std::int8_t* slots, int count, std::int8_t s) {
+  if (count == kRayTile) {
+    const std::uint64_t word = static_cast<std::uint8_t>(s) * std::uint64_t{0x0101010101010101u};
+    std::memcpy(slots, &word, sizeof word);
+  } else {
+    std::fill(slots, slots + count, s);
+  }
+}
+
+// The slot of the nearest of `spheres` along unit directions (x, y, z), as the plain path finds
+// it.
+inline Lanes::V nearest_hit(const RayScene& scene, const RaySphereCones& cones,
+                            std::uint32_t spheres, Lanes::V x, Lanes::V y, Lanes::V z) {
+  using V = Lanes::V;
+  const V zero = Lanes::set(0.0);
+  const V far = Lanes::set(kRayFar);
+  V best = far;
+  V hit = Lanes::set(static_cast<double>(kRayMiss));
+  // A sphere the tile meets alone is the hit wherever its line is crossed, its root being sure
+  // to lie nearer than kRayFar: no root to work out.
+  const bool alone = std::has_single_bit(spheres) && (spheres & cones.sure_hits) != 0;
+  for (std::uint32_t left = spheres; left != 0; left &= left - 1) {
+    const auto s = static_cast<std::int32_t>(std::countr_zero(left));  // in slot order
+    const RaySphere& sphere = scene.spheres[s];
+    const V b = x * Lanes::set(sphere.twice_oc.x) + y * Lanes::set(sphere.twice_oc.y) +
+                z * Lanes::set(sphere.twice_oc.z);
+    const V disc = b * b - Lanes::set(sphere.k);
+    const auto crosses = Lanes::greater(disc, zero);
+    // Where no lane crosses the sphere every candidate is kRayFar, which never beats best.
+    if (!Lanes::any(crosses)) continue;
+    if (alone) {
+      hit = Lanes::select(crosses, Lanes::set(static_cast<double>(s)), hit);
+      continue;
+    }
+    const V candidate = Lanes::select(crosses, -b - Lanes::root(disc), far);
+    const auto nearer = Lanes::less(candidate, best);  // strict: ties keep the earlier sphere
+    best = Lanes::select(nearer, candidate, best);
+    hit = Lanes::select(nearer, Lanes::set(static_cast<double>(s)), hit);
+  }
+  return hit;
+}
+
+// The slots along directions (x, y, z) of squared length `square`, not normalised, told by
+// which side of each sphere's tangents they lie (kRaySideMargin) where that settles them: every
+// ray crossing at most one of `spheres`, and that one of sure_hits. Returns whether it did; the
+// caster works them out in full where not (a ray near a tangent, or crossing two spheres).
+inline bool sides_hit(const RayScene& scene, const RaySphereCones& cones, std::uint32_t spheres,
+                      Lanes::V x, Lanes::V y, Lanes::V z, Lanes::V square, Lanes::V& hit) {
+  using V = Lanes::V;
+  constexpr int kLanes = (1 << Lanes::kWidth) - 1;
+  if ((Lanes::bits(Lanes::greater(square, Lanes::set(kRaySideLeast))) &
+       Lanes::bits(Lanes::less(square, Lanes::set(kRaySideMost)))) != kLanes) {
+    return false;
+  }
+  int crossed = 0;  // bit r: lane r crosses a sphere
+  V found = hit;
+  for (std::uint32_t left = spheres; left != 0; left &= left - 1) {
+    const auto s = static_cast<std::int32_t>(std::countr_zero(left));
+    const RaySphere& sphere = scene.spheres[s];
+    const V b = x * Lanes::set(sphere.twice_oc.x) + y * Lanes::set(sphere.twice_oc.y) +
+                z * Lanes::set(sphere.twice_oc.z);
+    const V side = b * b - Lanes::set(sphere.k) * square;
+    const V margin = Lanes::set(cones.side_margin[s]) * square;
+    const auto crosses = Lanes::greater(side, margin);
+    const int across = Lanes::bits(crosses);
+    const int passes = Lanes::bits(Lanes::less(side, -margin));
+    if ((across | passes) != kLanes) return false;  // near a tangent, or NaN
+    if (across == 0) continue;
+    if ((across & crossed) != 0 || (cones.sure_hits & (1u << s)) == 0) return false;
+    crossed |= across;
+    found = Lanes::select(crosses, Lanes::set(static_cast<double>(s)), found);
+  }
+  hit = found;
+  return true;
+}
+
 // Casts kWidth rows side by side: lane r is the row whose first direction is
 // (start_x[r], start_y[r], start_z[r]), each next one its neighbour's plus `step`. `spread`
 // bounds how far apart two neighbouring rows' directions at one column lie. Row r's slots go to
@@ -84,72 +199,56 @@ void band_cast(const RayScene& scene, const RaySphereCones& cones, const double*
       z = z + step_z;
     }
   }
-  const V zero = Lanes::set(0.0);
-  const V far = Lanes::set(kRayFar);
   const V miss = Lanes::set(static_cast<double>(kRayMiss));
   // The spheres a tile of kTile columns of the band may cross, the tile bounded around one of its
   // rays: the others would give every one of its rays a candidate of kRayFar.
-  constexpr int kTile = 8;
+  constexpr int kTile = kRayTile;
   constexpr int kMiddleLane = kWidth / 2;
   const double step_length = std::sqrt(step.x * step.x + step.y * step.y + step.z * step.z);
   const double lane_reach = std::max(kMiddleLane, kWidth - 1 - kMiddleLane) * spread;
-  // Worked out for every tile before any is cast: each is a chain of square roots and divisions,
-  // and side by side the chains overlap.
+  // Worked out for every tile before any is cast.
   constexpr int kTiles = (kRaySampleColumns + kTile - 1) / kTile;
-  RayFan tile_fans[kTiles];
+  FanShapes shapes;
   for (int tile = 0; tile < kTiles; ++tile) {
     const int first = tile * kTile;
     const int last = std::min(first + kTile, kRaySampleColumns) - 1;
     const int middle = (first + last) / 2;
     const int m = middle * kWidth + kMiddleLane;
-    tile_fans[tile] = fan_of(cones, {across_x[m], across_y[m], across_z[m]},
-                             (last - middle) * step_length + lane_reach);
+    shapes.middle_x[tile] = across_x[m];
+    shapes.middle_y[tile] = across_y[m];
+    shapes.middle_z[tile] = across_z[m];
+    shapes.reach[tile] = (last - middle) * step_length + lane_reach;
   }
+  shapes.shape(kTiles);
+  RayFan tile_fans[kTiles];
+  for (int tile = 0; tile < kTiles; ++tile) tile_fans[tile] = fan_of(cones, shapes, tile);
   for (int tile = 0; tile < kTiles; ++tile) {
     const int first = tile * kTile;
     const int last = std::min(first + kTile, kRaySampleColumns) - 1;
     const std::uint32_t spheres = tile_fans[tile].spheres;
-    if (tile_fans[tile].hit != kRayMiss) {  // every ray of the tile is sure to hit one sphere
-      const auto s = static_cast<std::int8_t>(tile_fans[tile].hit);
+    // A tile that meets no sphere is all misses, nothing to normalise; one whose every ray is
+    // sure to hit one sphere takes it.
+    if (spheres == 0 || tile_fans[tile].hit != kRayMiss) {
+      const auto s = static_cast<std::int8_t>(spheres == 0 ? kRayMiss : tile_fans[tile].hit);
       for (int lane = 0; lane < kWidth; ++lane) {
-        std::fill(slots + lane * stride + first, slots + lane * stride + last + 1, s);
+        tile_fill(slots + lane * stride + first, last + 1 - first, s);
       }
       continue;
     }
+    // Whether each ray's side of every sphere's tangents can be told without normalising it.
+    const bool sided = (spheres & ~cones.sided) == 0;
     for (int i = first; i <= last; ++i) {
-      if (spheres == 0) {  // a tile that meets no sphere: all misses, nothing to normalise
-        for (int lane = 0; lane < kWidth; ++lane) slots[lane * stride + i] = kRayMiss;
-        continue;
-      }
       V x = Lanes::load(across_x + i * kWidth);
       V y = Lanes::load(across_y + i * kWidth);
       V z = Lanes::load(across_z + i * kWidth);
-      const V length = Lanes::root(x * x + y * y + z * z);
-      x = x / length;
-      y = y / length;
-      z = z / length;
-      V best = far;
+      const V square = x * x + y * y + z * z;
       V hit = miss;
-      // A sphere the tile meets alone is the hit wherever its line is crossed, its root being
-      // sure to lie nearer than kRayFar: no root to work out.
-      const bool alone = std::has_single_bit(spheres) && (spheres & cones.sure_hits) != 0;
-      for (std::uint32_t left = spheres; left != 0; left &= left - 1) {
-        const auto s = static_cast<std::int32_t>(std::countr_zero(left));  // in slot order
-        const RaySphere& sphere = scene.spheres[s];
-        const V b = x * Lanes::set(sphere.twice_oc.x) + y * Lanes::set(sphere.twice_oc.y) +
-                    z * Lanes::set(sphere.twice_oc.z);
-        const V disc = b * b - Lanes::set(sphere.k);
-        const auto crosses = Lanes::greater(disc, zero);
-        // Where no lane crosses the sphere every candidate is kRayFar, which never beats best.
-        if (!Lanes::any(crosses)) continue;
-        if (alone) {
-          hit = Lanes::select(crosses, Lanes::set(static_cast<double>(s)), hit);
-          continue;
-        }
-        const V candidate = Lanes::select(crosses, -b - Lanes::root(disc), far);
-        const auto nearer = Lanes::less(candidate, best);  // strict: ties keep the earlier sphere
-        best = Lanes::select(nearer, candidate, best);
-        hit = Lanes::select(nearer, Lanes::set(static_cast<double>(s)), hit);
+      if (!sided || !sides_hit(scene, cones, spheres, x, y, z, square, hit)) {
+        const V length = Lanes::root(square);
+        x = x / length;
+        y = y / length;
+        z = z / length;
+        hit = nearest_hit(scene, cones, spheres, x, y, z);
       }
       std::int32_t hits[kWidth];
       Lanes::store_slots(hit, hits);

@@ -24,6 +24,10 @@ constexpr int ray_whole_registers(int n) {
 
 inline constexpr int kRayConeSlots = ray_whole_registers(kRaySpheres);
 
+// Columns of a band of rows that the vector casters bound together, as one fan: a tile's slots
+// of one row are one 64-bit word.
+inline constexpr int kRayTile = 8;
+
 // Each sphere seen from the eye as a cone around the line through its centre, for skipping the
 // spheres that no ray of a fan of neighbouring rays can cross. Made once per frame, after
 // raytrace_prepare.
@@ -42,7 +46,23 @@ struct RaySphereCones {
   // (twice the distance to the nearer root): at least 2 (|oc| - radius), at most twice the
   // length of a tangent from the eye, each widened by far more than the caster's rounding.
   double nearest[kRaySpheres] = {}, farthest[kRaySpheres] = {};
+  // Bit s: which side of sphere s's tangents a ray lies can be told before it is normalised (see
+  // kRaySideMargin); side_margin[s] is then kRaySideMargin x |2oc|^2.
+  std::uint32_t sided = 0;
+  double side_margin[kRaySpheres] = {};
 };
+
+// For a ray along D (any length) and a sphere whose cone is bounded, the caster's test of the
+// normalised ray, b^2 - k above 0, is that of (D . 2oc)^2 - k |D|^2 divided by |D|^2. The
+// caster's b^2 - k is rounded by at most some 2^-48 |2oc|^2 (k being below |2oc|^2, b at most
+// |2oc| in size), the unnormalised form by at most some 2^-49 |D|^2 |2oc|^2: where that form lies
+// farther than this times |D|^2 |2oc|^2 from 0, the caster's test is sure to come out on the same
+// side, and no division or square root is needed to tell which.
+inline constexpr double kRaySideMargin = 1e-9;
+// |2oc|^2 and |D|^2 within these, so that neither the products nor their rounding leave the
+// doubles' normal range.
+inline constexpr double kRaySideLeast = 1e-90;
+inline constexpr double kRaySideMost = 1e90;
 
 // With |d| = 1 (to rounding), b = d . 2oc is at most |2oc| (1 + 1e-15) in size, and the nearer
 // root -b - sqrt(disc) rounds to at most -b: far below kRayFar for |2oc| up to this.
