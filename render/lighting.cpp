@@ -367,10 +367,18 @@ void pad_lanes(LightLanes& lanes) {
   }
 }
 
+// The lanes' own colours, for batches lit with the lights' colours, which read them nowhere but
+// must not read them uninitialised.
+void clear_colours(LightLanes& lanes) {
+  for (auto& channel : lanes.fixed) std::fill(std::begin(channel), std::end(channel), 0.0);
+}
+
 void light_faces(const Scene& scene, std::span<Face* const> faces, bool fixed) {
   const Channels ambient = channels_of(scene.ambient);
+  // Without colours of their own the lanes' colours stay 0 from batch to batch: zeroed once.
+  LightLanes lanes;
+  if (!fixed) clear_colours(lanes);
   for (std::size_t first = 0; first < faces.size(); first += kLanes) {
-    LightLanes lanes;
     lanes.count = static_cast<int>(std::min<std::size_t>(kLanes, faces.size() - first));
     for (int l = 0; l < lanes.count; ++l) {
       const Face& face = *faces[first + static_cast<std::size_t>(l)];
@@ -381,9 +389,6 @@ void light_faces(const Scene& scene, std::span<Face* const> faces, bool fixed) {
         lanes.fixed[1][l] = pixel_green(colour);
         lanes.fixed[2][l] = pixel_red(colour);
       }
-    }
-    if (!fixed) {
-      for (auto& channel : lanes.fixed) std::fill(std::begin(channel), std::end(channel), 0.0);
     }
     pad_lanes(lanes);
     // The centres: each sum divided by 3, a vector of lanes to a division.
@@ -443,14 +448,14 @@ void light_faces_lights(const Scene& scene, std::span<Face* const> faces) {
 
 void light_vertices(const Scene& scene, std::span<Vertex* const> vertices) {
   const Channels ambient = channels_of(scene.ambient);
+  LightLanes lanes;
+  clear_colours(lanes);
   for (std::size_t first = 0; first < vertices.size(); first += kLanes) {
-    LightLanes lanes;
     lanes.count = static_cast<int>(std::min<std::size_t>(kLanes, vertices.size() - first));
     for (int l = 0; l < lanes.count; ++l) {
       const Vertex& vertex = *vertices[first + static_cast<std::size_t>(l)];
       set_lane(lanes, l, vertex.view_normal, vertex.view_position);
     }
-    for (auto& channel : lanes.fixed) std::fill(std::begin(channel), std::end(channel), 0.0);
     pad_lanes(lanes);
     LaneChannels lit;
     light_kernel()(scene, lanes, false, ambient, lit);

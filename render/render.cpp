@@ -278,14 +278,14 @@ DIMSK_VECTOR_CLONES void move_to_camera_space(MeshObject& object, const ObjectTr
   }
 }
 
-// Every face normal into camera space; only the face's own lighting reads it.
-DIMSK_VECTOR_CLONES void move_face_normals(MeshObject& object, const TransformMatrix& normal) {
+// Faces first up to last's normals into camera space: the face's own lighting reads them, and
+// they are left for whoever draws the normals after the frame.
+DIMSK_VECTOR_CLONES void move_face_normals(Face* faces, std::size_t first, std::size_t last,
+                                           const TransformMatrix& normal) {
   TransformSpread spread;
   transform_spread(normal, spread);
-  const std::size_t n = object.faces.size();
-  Face* const faces = object.faces.data();
-  for (std::size_t i = 0; i < n; i += 4) {
-    const std::size_t count = std::min<std::size_t>(4, n - i);
+  for (std::size_t i = first; i < last; i += 4) {
+    const std::size_t count = std::min<std::size_t>(4, last - i);
     FourPoints p = gather_four(faces + i, &Face::normal, count);
     transform_four_points(spread, p);
     scatter_four(faces + i, &Face::view_normal, count, p);
@@ -570,22 +570,56 @@ void whole_face_screen(const std::array<const VertexScreen*, 3>& corners, Screen
   }
 }
 
-// Plans the object's faces: which are drawn and how, in face order, and what of their lighting can
-// be worked out before any is drawn, since it depends on the face or the vertex alone.
-void plan_faces(RenderPass& pass, MeshObject& object, bool clipping) {
+// The corners' camera-space positions, which the face's lighting reads soon after the plan.
+void fetch_corners(const Face& face) {
+  for (const Vertex* corner : face.vertex) __builtin_prefetch(&corner->view_position);
+}
+
+// The verdict on the material of the faces last planned, kept from one run of faces to the next:
+// faces of one material follow each other.
+struct MaterialVerdict {
+  const Material* material = nullptr;
+  const Material* drawn = nullptr;
+};
+
+// Faces first up to last, and the end of the run after them, 0 when the object is not taken in
+// runs: then nothing is fetched ahead, the caches holding what the steps read.
+struct FaceRun {
+  std::size_t first;
+  std::size_t last;
+  std::size_t next_last;
+};
+
+constexpr std::size_t kCacheLine = 64;
+
+// Plans a run of faces: which are drawn and how, in face order, and what of their lighting can be
+// worked out before any is drawn, since it depends on the face or the vertex alone. The next
+// run's faces, and the corners the lighting is about to read, are fetched meanwhile.
+void plan_faces(RenderPass& pass, MeshObject& object, bool clipping, const FaceRun& faces_run,
+                MaterialVerdict& verdict) {
+  const std::size_t first = faces_run.first, last = faces_run.last;
+  const bool fetch = faces_run.next_last != 0;
   FaceWork& work = object.face_work;
   work.order.clear();
   work.material_lit.clear();
   work.lights_lit.clear();
   work.vertices_lit.clear();
   const std::size_t vertex_count = object.vertices.size();
-  const Material* last_material = nullptr;
-  const Material* last_drawn = nullptr;
+  const Material* last_material = verdict.material;
+  const Material* last_drawn = verdict.drawn;
   VertexScreen* const screens = object.screen.data();
   Face* const faces = object.faces.data();
-  const std::size_t face_count = object.faces.size();
-  for (std::size_t i = 0; i < face_count; ++i) {
+  const std::size_t run = last - first;
+  for (std::size_t i = first; i < last; ++i) {
     Face& face = faces[i];
+    // The next run's faces, face by face, so that they are at hand when their normals are moved:
+    // the bytes at 0, 64 and the end meet every cache line a face touches.
+    if (i + run < faces_run.next_last) {
+      const char* ahead = reinterpret_cast<const char*>(faces + i + run);
+      __builtin_prefetch(ahead, 1);
+      __builtin_prefetch(ahead + kCacheLine, 1);
+      __builtin_prefetch(ahead + sizeof(Face) - 1, 1);
+    }
     if (!corners_valid(face, vertex_count)) continue;
     const auto entry = [i](FaceRoute route) {
       return static_cast<std::uint32_t>(i) << kRouteBits | route;
@@ -595,7 +629,7 @@ void plan_faces(RenderPass& pass, MeshObject& object, bool clipping) {
       work.order.push_back(entry(kRouteCrossing));
       continue;
     }
-    // Faces of one material follow each other: its verdict is kept while it lasts.
+    // The verdict is kept while the material lasts.
     if (face.material != last_material || face.material == nullptr) {
       last_material = face.material;
       last_drawn = drawn_material(pass, face);
@@ -608,19 +642,28 @@ void plan_faces(RenderPass& pass, MeshObject& object, bool clipping) {
     work.order.push_back(entry(kRouteWhole));
     switch (material->shading) {
       case kShadingLitColour:
-      case kShadingAdditive: work.material_lit.push_back(&face); break;
-      case kShadingLitLights: work.lights_lit.push_back(&face); break;
+      case kShadingAdditive:
+        work.material_lit.push_back(&face);
+        if (fetch) fetch_corners(face);
+        break;
+      case kShadingLitLights:
+        work.lights_lit.push_back(&face);
+        if (fetch) fetch_corners(face);
+        break;
       case kShadingShadeTexture:
         for (const std::int32_t index : face.index) {
           VertexScreen& screen = screens[static_cast<std::size_t>(index)];
           if (screen.lit != 0) continue;
           screen.lit = 1;
-          work.vertices_lit.push_back(&object.vertices[static_cast<std::size_t>(index)]);
+          Vertex& vertex = object.vertices[static_cast<std::size_t>(index)];
+          if (fetch) __builtin_prefetch(&vertex.view_position);
+          work.vertices_lit.push_back(&vertex);
         }
         break;
       default: break;
     }
   }
+  verdict = {last_material, last_drawn};
 }
 
 // A face of the plan that needs no clipping, already lit.
@@ -635,20 +678,40 @@ void draw_whole_face(RenderPass& pass, MeshObject& object, const VertexScreen* s
   draw_triangle(pass, drawing, p, &Vertex::view_normal, s);
 }
 
-void draw_faces(RenderPass& pass, MeshObject& object, bool clipping) {
-  plan_faces(pass, object, clipping);
+// The faces of a big mesh are taken a few hundred at a time through every step, normals, plan,
+// lighting and drawing, so that they come from memory once a frame and not once a step: a run's
+// faces and the vertices they name stay in the caches from its first step to its last. Lighting
+// depends on the face or the vertex alone, so lighting run by run gives what lighting the whole
+// object first would; and a vertex that a clipped face of an earlier run lit is not lit again.
+// A mesh whose faces the shared cache keeps from step to step is taken whole: its runs would only
+// cut its lighting batches short.
+constexpr std::size_t kFaceRun = 256;
+constexpr std::size_t kFacesInRuns = 32768;
+
+void draw_faces(RenderPass& pass, MeshObject& object, const TransformMatrix& normal,
+                bool clipping) {
   const FaceWork& work = object.face_work;
-  light_faces_material(pass.scene, work.material_lit);
-  light_faces_lights(pass.scene, work.lights_lit);
-  light_vertices(pass.scene, work.vertices_lit);
   const VertexScreen* const screens = object.screen.data();
   Face* const faces = object.faces.data();
-  for (const std::uint32_t entry : work.order) {
-    Face& face = faces[entry >> kRouteBits];
-    if ((entry & kRouteMask) == kRouteWhole) {
-      draw_whole_face(pass, object, screens, face);
-    } else {
-      draw_crossing_face(pass, object, face, corner_screens(screens, face).data());
+  const std::size_t face_count = object.faces.size();
+  const std::size_t run = face_count < kFacesInRuns ? face_count : kFaceRun;
+  const bool fetch = run < face_count;
+  MaterialVerdict verdict;
+  for (std::size_t first = 0; first < face_count; first += run) {
+    const std::size_t last = std::min(face_count, first + run);
+    move_face_normals(faces, first, last, normal);
+    plan_faces(pass, object, clipping, {first, last, fetch ? std::min(face_count, last + run) : 0},
+               verdict);
+    light_faces_material(pass.scene, work.material_lit);
+    light_faces_lights(pass.scene, work.lights_lit);
+    light_vertices(pass.scene, work.vertices_lit);
+    for (const std::uint32_t entry : work.order) {
+      Face& face = faces[entry >> kRouteBits];
+      if ((entry & kRouteMask) == kRouteWhole) {
+        draw_whole_face(pass, object, screens, face);
+      } else {
+        draw_crossing_face(pass, object, face, corner_screens(screens, face).data());
+      }
     }
   }
 }
@@ -677,8 +740,7 @@ void draw_object(RenderPass& pass, const Camera& camera, MeshObject& object,
   }
   if (object.smoothing_passes > 0) mesh_smooth_work_positions(object);
   if (moved_later) prepare_screens(pass, object, clipping);
-  move_face_normals(object, t.normal);
-  draw_faces(pass, object, clipping);
+  draw_faces(pass, object, t.normal, clipping);
   // Claimed object by object: one box around a whole scene would claim the space between its
   // objects.
   depth_extent_widen_box(pass.drawn, pass.box);

@@ -107,10 +107,11 @@ struct VertexScreen {
 };
 
 // Renderer work for one object's faces, rewritten at every drawing and kept only so that its room
-// is not allocated again: the faces to draw, in face order, and the faces and vertices to light
-// before them. Room for every face and vertex is reserved by mesh_link_faces.
+// is not allocated again: of the run of faces being drawn, those to draw, in face order, and the
+// faces and vertices to light before them. Room for every face and vertex is reserved by
+// mesh_link_faces.
 struct FaceWork {
-  std::vector<std::uint32_t> order;    // face index times 4 plus how the face is drawn
+  std::vector<std::uint32_t> order;    // face index times 2 plus how the face is drawn
   std::vector<Face*> material_lit;     // lit with the material's colour
   std::vector<Face*> lights_lit;       // lit with the lights' colours
   std::vector<Vertex*> vertices_lit;   // lit one by one

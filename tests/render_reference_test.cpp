@@ -295,7 +295,11 @@ struct RandomScene {
   int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
   std::uint8_t byte() { return static_cast<std::uint8_t>(pick(0, 255)); }
 
-  RandomScene(unsigned seed, const Pictures& pictures) : random(seed) {
+  // A big scene has one object of a grid of 130 x 130 corners, more faces than the renderer
+  // takes whole.
+  enum Size { kSmall, kBig };
+
+  RandomScene(unsigned seed, const Pictures& pictures, Size size = kSmall) : random(seed) {
     const int focal = pick(0, 2) == 0 ? pick(120, 600) : 256;
     scene_add_camera(*scene, "eye", pick(-400, 400), pick(-300, 300), pick(-500, 100),
                      pick(-60, 60), pick(-60, 60), pick(-60, 60), focal);
@@ -332,7 +336,7 @@ struct RandomScene {
         materials.push_back(&m);
       }
     }
-    for (int n = pick(1, 3); n > 0; --n) add_object(materials);
+    for (int n = size == kBig ? 1 : pick(1, 3); n > 0; --n) add_object(materials, size);
     // An object of vertex sprites, drawn or not in the main pass.
     Material& sprites = scene_add_material(*scene, "sprites");
     material_set_type_colour(sprites, kShadingSprites, byte(), byte(), byte());
@@ -346,10 +350,13 @@ struct RandomScene {
   // random corners and a few with a repeated corner; placed so that it reaches across the
   // frustum's planes and now and then behind the camera. Up to about 700 faces, so that an object
   // spans several of the renderer's blocks of faces.
-  MeshObject& add_object(const std::vector<Material*>& materials) {
+  MeshObject& add_object(const std::vector<Material*>& materials, Size size = kSmall) {
     auto object = object_create();
-    const int columns = pick(2, 30), rows = pick(2, 13);
-    const float spacing = uniform(5.0f, 60.0f), bend = uniform(-0.02f, 0.02f);
+    constexpr int kBigCorners = 130;
+    const int columns = size == kBig ? kBigCorners : pick(2, 30);
+    const int rows = size == kBig ? kBigCorners : pick(2, 13);
+    const float spacing = size == kBig ? uniform(1.0f, 8.0f) : uniform(5.0f, 60.0f);
+    const float bend = uniform(-0.02f, 0.02f);
     const float jitter = uniform(0.0f, spacing / 3);
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < columns; ++c) {
@@ -425,37 +432,40 @@ struct Buffers {
   std::unique_ptr<DepthBuffer> depth = std::make_unique<DepthBuffer>();
 };
 
+// The scene drawn by the renderer and then, from the same work fields, by the plain path, whose
+// work fields it keeps; returns the renderer's. Each starts from the same work fields, so what one
+// leaves unwritten the other must leave unwritten too.
+std::vector<std::uint32_t> render_both(Scene& scene, Buffers& engine, Buffers& plain,
+                                       Reached& reached) {
+  std::vector<Pixel32> faces_lit, vertices_lit;
+  for (const auto& object : scene.objects) {
+    for (const Face& f : object->faces) faces_lit.push_back(f.lit_colour);
+    for (const Vertex& v : object->vertices) vertices_lit.push_back(v.lit_colour);
+  }
+  for (Buffers* b : {&engine, &plain}) {
+    for (std::size_t i = 0; i < b->frame->size(); ++i)
+      (*b->frame)[i] = static_cast<Pixel32>(i * 40503u);
+    b->depth->fill(kDepthEmpty);
+  }
+  EXPECT_TRUE(succeeded(scene_render(scene, *engine.frame, *engine.depth)));
+  const std::vector<std::uint32_t> engine_fields = work_fields(scene);
+  std::size_t fi = 0, vi = 0;
+  for (const auto& object : scene.objects) {
+    for (Face& f : object->faces) f.lit_colour = faces_lit[fi++];
+    for (Vertex& v : object->vertices) v.lit_colour = vertices_lit[vi++];
+  }
+  plain_render(scene, *plain.frame, *plain.depth, reached);
+  return engine_fields;
+}
+
 TEST(SceneRenderReference, RandomScenesMatchThePlainPerFacePath) {
   Reached reached;
   const Pictures pictures;
   Buffers engine, plain;
   for (unsigned seed = 1; seed <= 400; ++seed) {
     RandomScene s(seed, pictures);
-    // Each renderer starts from the same work fields, so what one leaves unwritten the other must
-    // leave unwritten too.
-    const std::unique_ptr<Scene>& scene = s.scene;
-    std::vector<Pixel32> faces_lit, vertices_lit;
-    for (const auto& object : scene->objects) {
-      for (const Face& f : object->faces) faces_lit.push_back(f.lit_colour);
-      for (const Vertex& v : object->vertices) vertices_lit.push_back(v.lit_colour);
-    }
-    const auto restore = [&] {
-      std::size_t fi = 0, vi = 0;
-      for (const auto& object : scene->objects) {
-        for (Face& f : object->faces) f.lit_colour = faces_lit[fi++];
-        for (Vertex& v : object->vertices) v.lit_colour = vertices_lit[vi++];
-      }
-    };
-    for (Buffers* b : {&engine, &plain}) {
-      for (std::size_t i = 0; i < b->frame->size(); ++i)
-        (*b->frame)[i] = static_cast<Pixel32>(i * 40503u);
-      b->depth->fill(kDepthEmpty);
-    }
-    EXPECT_TRUE(succeeded(scene_render(*scene, *engine.frame, *engine.depth)));
-    const std::vector<std::uint32_t> engine_fields = work_fields(*scene);
-    restore();
-    plain_render(*scene, *plain.frame, *plain.depth, reached);
-    ASSERT_EQ(work_fields(*scene), engine_fields) << "seed " << seed;
+    const std::vector<std::uint32_t> engine_fields = render_both(*s.scene, engine, plain, reached);
+    ASSERT_EQ(work_fields(*s.scene), engine_fields) << "seed " << seed;
     ASSERT_EQ(*engine.frame, *plain.frame) << "seed " << seed;
     ASSERT_EQ(*engine.depth, *plain.depth) << "seed " << seed;
   }
@@ -468,6 +478,27 @@ TEST(SceneRenderReference, RandomScenesMatchThePlainPerFacePath) {
     if (drawn) {
       EXPECT_GT(reached.triangles[shading], 1000) << "shading " << shading;
     }
+  }
+}
+
+// One object of more faces than the renderer takes whole, drawn run by run, its corners shared
+// across the runs' borders by faces lit, clipped and drawn in different runs.
+TEST(SceneRenderReference, AMeshTakenInRunsMatchesThePlainPerFacePath) {
+  Reached reached;
+  const Pictures pictures;
+  Buffers engine, plain;
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    RandomScene s(seed, pictures, RandomScene::kBig);
+    ASSERT_GT(s.scene->objects.front()->faces.size(), 32768u);
+    const std::vector<std::uint32_t> engine_fields = render_both(*s.scene, engine, plain, reached);
+    ASSERT_EQ(work_fields(*s.scene), engine_fields) << "seed " << seed;
+    ASSERT_EQ(*engine.frame, *plain.frame) << "seed " << seed;
+    ASSERT_EQ(*engine.depth, *plain.depth) << "seed " << seed;
+  }
+  EXPECT_GT(reached.cut[kFrustumLeft] + reached.cut[kFrustumRight], 100);
+  for (const ShadingType shading : {kShadingLitColour, kShadingLitLights, kShadingAdditive,
+                                    kShadingShadeTexture, kShadingTexture}) {
+    EXPECT_GT(reached.triangles[shading], 1000) << "shading " << shading;
   }
 }
 
