@@ -46,6 +46,20 @@ struct Spans {
     V first_;  // the lanes the run begins at in its first group; every lane in the later ones
   };
 
+  // The same lanes found by comparing each group's columns with the run's ends, as the textured
+  // kernel finds them: with the table's loads it drew no faster in the fill and sphere benchmarks.
+  struct ComparedColumns {
+    V column, before, end;
+    ComparedColumns(int x_begin, int x_end)
+        : column(Lanes::ramp(static_cast<std::uint32_t>(group_of(x_begin)), 1u)),
+          before(Lanes::splat(static_cast<std::uint32_t>(x_begin - 1))),
+          end(Lanes::splat(static_cast<std::uint32_t>(x_end))) {}
+    V inside(int) const {
+      return Lanes::both(Lanes::greater(column, before), Lanes::greater(end, column));
+    }
+    void next() { column = Lanes::add(column, Lanes::splat(kWidth)); }
+  };
+
   // A 16.16 accumulator at each lane of the group that holds x_begin, the lane at x_begin
   // holding `at_begin`.
   static V accumulator(int x_begin, std::uint32_t at_begin, std::uint32_t step) {
@@ -101,7 +115,7 @@ struct Spans {
     V zs = accumulator(x_begin, run.z, run.dz);
     V us = accumulator(x_begin, run.u, run.du);
     V vs = accumulator(x_begin, run.v, run.dv);
-    Columns columns(x_begin, x_end);
+    ComparedColumns columns(x_begin, x_end);
     for (int x = group_of(x_begin); x < x_end; x += kWidth, columns.next()) {
       const V pass = depth_test(depth_row + x, zs, columns.inside(x));
       // Every lane's index is a texel of the texture, whether it draws or not.

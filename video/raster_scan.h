@@ -343,8 +343,8 @@ constexpr std::uint32_t held_depth(std::int32_t limit) {
 // the runs of columns x_begin up to but not including x_end, the depth starting at z and growing
 // by dz per column, each pixel's depth held within kDepthNearest .. kDepthFarthest.
 // `fits` says the caller knows every depth fits 16.16 already. It, the fillers' span drawers and
-// the runs they pass it are inlined by force: with draw_half's two row loops the compiler would
-// otherwise call them once a row.
+// the flat depth filler's runs are inlined by force: with draw_half's two row loops the compiler
+// would otherwise call them once a row.
 template <typename Run>
 __attribute__((always_inline)) inline void depth_runs(int x_begin, int x_end, std::int64_t z,
                                                       std::int64_t dz, bool fits, const Run& run) {
@@ -406,11 +406,12 @@ void fill_textured_depth_with(const ScreenVertex& a, const ScreenVertex& b, cons
       [texels = texture.data(), pixels = frame.data(), depths = depth.data()](
           int y, int x_begin, int x_end, SpanValues start, SpanValues gradient,
           bool fits) __attribute__((always_inline)) {
+        // An empty row would still fetch a group's texels, dearer than the branch.
+        if (x_begin >= x_end) return;
         Pixel32* row = pixels + y * kFrameWidth;
         std::int32_t* depth_row = depths + y * kFrameWidth;
         depth_runs(x_begin, x_end, start.z, gradient.z, fits,
-                   [&](int first, int end, std::uint32_t z, std::uint32_t dz)
-                       __attribute__((always_inline)) {
+                   [&](int first, int end, std::uint32_t z, std::uint32_t dz) {
                      const auto skipped = static_cast<std::uint32_t>(first - x_begin);
                      const TexturedRun run{z,
                                            dz,
