@@ -146,7 +146,8 @@ RaySphereCones ray_sphere_cones(const RayScene& scene) {
     const double scale = dot(sphere.twice_oc, sphere.twice_oc);
     if (scale >= kRaySideLeast && scale <= kRaySideMost) {
       cones.sided |= 1u << i;
-      cones.side_margin[i] = kRaySideMargin * scale;
+      cones.crossed_above[i] = sphere.k + kRaySideMargin * scale;
+      cones.passed_below[i] = sphere.k - kRaySideMargin * scale;
     }
   }
   return cones;

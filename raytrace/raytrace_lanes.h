@@ -155,11 +155,10 @@ inline bool sides_hit(const RayScene& scene, const RaySphereCones& cones, std::u
     const RaySphere& sphere = scene.spheres[s];
     const V b = x * Lanes::set(sphere.twice_oc.x) + y * Lanes::set(sphere.twice_oc.y) +
                 z * Lanes::set(sphere.twice_oc.z);
-    const V side = b * b - Lanes::set(sphere.k) * square;
-    const V margin = Lanes::set(cones.side_margin[s]) * square;
-    const auto crosses = Lanes::greater(side, margin);
+    const V squared = b * b;
+    const auto crosses = Lanes::greater(squared, Lanes::set(cones.crossed_above[s]) * square);
     const int across = Lanes::bits(crosses);
-    const int passes = Lanes::bits(Lanes::less(side, -margin));
+    const int passes = Lanes::bits(Lanes::less(squared, Lanes::set(cones.passed_below[s]) * square));
     if ((across | passes) != kLanes) return false;  // near a tangent, or NaN
     if (across == 0) continue;
     if ((across & crossed) != 0 || (cones.sure_hits & (1u << s)) == 0) return false;
@@ -179,46 +178,51 @@ void band_cast(const RayScene& scene, const RaySphereCones& cones, const double*
                std::int8_t* slots, int stride) {
   using V = Lanes::V;
   constexpr int kWidth = Lanes::kWidth;
-  // Column i of the band: the directions of its kWidth rows at i x kWidth.
-  alignas(64) double across_x[kRaySampleColumns * kWidth];
-  alignas(64) double across_y[kRaySampleColumns * kWidth];
-  alignas(64) double across_z[kRaySampleColumns * kWidth];
+  // The spheres a tile of kTile columns of the band may cross, the tile bounded around one of its
+  // rays: the others would give every one of its rays a candidate of kRayFar.
+  constexpr int kTile = kRayTile;
+  constexpr int kTiles = (kRaySampleColumns + kTile - 1) / kTile;
+  constexpr int kMiddleLane = kWidth / 2;
+  const double step_length = std::sqrt(step.x * step.x + step.y * step.y + step.z * step.z);
+  const double lane_reach = std::max(kMiddleLane, kWidth - 1 - kMiddleLane) * spread;
+  // The directions of the band's kWidth rows at the first column of each tile, at tile x kWidth:
+  // a tile that is cast adds its columns' up again from there, the same additions giving the
+  // same directions, where keeping every column's would make three stores of each.
+  alignas(64) double first_x[kTiles * kWidth], first_y[kTiles * kWidth], first_z[kTiles * kWidth];
+  const V step_x = Lanes::set(step.x);
+  const V step_y = Lanes::set(step.y);
+  const V step_z = Lanes::set(step.z);
+  // Worked out for every tile before any is cast.
+  FanShapes shapes;
   {
     V x = Lanes::load(start_x);
     V y = Lanes::load(start_y);
     V z = Lanes::load(start_z);
-    const V step_x = Lanes::set(step.x);
-    const V step_y = Lanes::set(step.y);
-    const V step_z = Lanes::set(step.z);
-    for (int i = 0; i < kRaySampleColumns; ++i) {
-      Lanes::store(across_x + i * kWidth, x);
-      Lanes::store(across_y + i * kWidth, y);
-      Lanes::store(across_z + i * kWidth, z);
-      x = x + step_x;
-      y = y + step_y;
-      z = z + step_z;
+    for (int tile = 0; tile < kTiles; ++tile) {
+      const int first = tile * kTile;
+      const int last = std::min(first + kTile, kRaySampleColumns) - 1;
+      const int middle = (first + last) / 2;
+      Lanes::store(first_x + tile * kWidth, x);
+      Lanes::store(first_y + tile * kWidth, y);
+      Lanes::store(first_z + tile * kWidth, z);
+      for (int i = first; i <= last; ++i) {
+        if (i == middle) {
+          alignas(64) double lanes[3][kWidth];
+          Lanes::store(lanes[0], x);
+          Lanes::store(lanes[1], y);
+          Lanes::store(lanes[2], z);
+          shapes.middle_x[tile] = lanes[0][kMiddleLane];
+          shapes.middle_y[tile] = lanes[1][kMiddleLane];
+          shapes.middle_z[tile] = lanes[2][kMiddleLane];
+        }
+        x = x + step_x;
+        y = y + step_y;
+        z = z + step_z;
+      }
+      shapes.reach[tile] = (last - middle) * step_length + lane_reach;
     }
   }
   const V miss = Lanes::set(static_cast<double>(kRayMiss));
-  // The spheres a tile of kTile columns of the band may cross, the tile bounded around one of its
-  // rays: the others would give every one of its rays a candidate of kRayFar.
-  constexpr int kTile = kRayTile;
-  constexpr int kMiddleLane = kWidth / 2;
-  const double step_length = std::sqrt(step.x * step.x + step.y * step.y + step.z * step.z);
-  const double lane_reach = std::max(kMiddleLane, kWidth - 1 - kMiddleLane) * spread;
-  // Worked out for every tile before any is cast.
-  constexpr int kTiles = (kRaySampleColumns + kTile - 1) / kTile;
-  FanShapes shapes;
-  for (int tile = 0; tile < kTiles; ++tile) {
-    const int first = tile * kTile;
-    const int last = std::min(first + kTile, kRaySampleColumns) - 1;
-    const int middle = (first + last) / 2;
-    const int m = middle * kWidth + kMiddleLane;
-    shapes.middle_x[tile] = across_x[m];
-    shapes.middle_y[tile] = across_y[m];
-    shapes.middle_z[tile] = across_z[m];
-    shapes.reach[tile] = (last - middle) * step_length + lane_reach;
-  }
   shapes.shape(kTiles);
   RayFan tile_fans[kTiles];
   for (int tile = 0; tile < kTiles; ++tile) tile_fans[tile] = fan_of(cones, shapes, tile);
@@ -237,10 +241,14 @@ void band_cast(const RayScene& scene, const RaySphereCones& cones, const double*
     }
     // Whether each ray's side of every sphere's tangents can be told without normalising it.
     const bool sided = (spheres & ~cones.sided) == 0;
+    V column_x = Lanes::load(first_x + tile * kWidth);
+    V column_y = Lanes::load(first_y + tile * kWidth);
+    V column_z = Lanes::load(first_z + tile * kWidth);
     for (int i = first; i <= last; ++i) {
-      V x = Lanes::load(across_x + i * kWidth);
-      V y = Lanes::load(across_y + i * kWidth);
-      V z = Lanes::load(across_z + i * kWidth);
+      V x = column_x, y = column_y, z = column_z;
+      column_x = column_x + step_x;
+      column_y = column_y + step_y;
+      column_z = column_z + step_z;
       const V square = x * x + y * y + z * z;
       V hit = miss;
       if (!sided || !sides_hit(scene, cones, spheres, x, y, z, square, hit)) {

@@ -47,9 +47,10 @@ struct RaySphereCones {
   // length of a tangent from the eye, each widened by far more than the caster's rounding.
   double nearest[kRaySpheres] = {}, farthest[kRaySpheres] = {};
   // Bit s: which side of sphere s's tangents a ray lies can be told before it is normalised (see
-  // kRaySideMargin); side_margin[s] is then kRaySideMargin x |2oc|^2.
+  // kRaySideMargin); k widened by kRaySideMargin x |2oc|^2 either way is then in crossed_above[s]
+  // and passed_below[s].
   std::uint32_t sided = 0;
-  double side_margin[kRaySpheres] = {};
+  double crossed_above[kRaySpheres] = {}, passed_below[kRaySpheres] = {};
 };
 
 // For a ray along D (any length) and a sphere whose cone is bounded, the caster's test of the
@@ -57,7 +58,9 @@ struct RaySphereCones {
 // caster's b^2 - k is rounded by at most some 2^-48 |2oc|^2 (k being below |2oc|^2, b at most
 // |2oc| in size), the unnormalised form by at most some 2^-49 |D|^2 |2oc|^2: where that form lies
 // farther than this times |D|^2 |2oc|^2 from 0, the caster's test is sure to come out on the same
-// side, and no division or square root is needed to tell which.
+// side, and no division or square root is needed to tell which. The widened k is rounded by some
+// 2^-53 |2oc|^2 itself, and comparing (D . 2oc)^2 with it times |D|^2 rounds no more than the
+// difference would.
 inline constexpr double kRaySideMargin = 1e-9;
 // |2oc|^2 and |D|^2 within these, so that neither the products nor their rounding leave the
 // doubles' normal range.
