@@ -88,7 +88,8 @@ RayFan fan_of(const RaySphereCones& cones, const FanShapes& shapes, int t) {
   }
   fan.spheres &= every;
   fan.inside &= fan.spheres & cones.sure_hits & ~cones.always;
-  fan.hit = ray_fan_hit(cones, fan, front);
+  // Most fans have no sphere inside: no call for those.
+  if (fan.inside != 0) fan.hit = ray_fan_hit(cones, fan, front);
   return fan;
 }
 
