@@ -75,11 +75,12 @@ struct SpanValues {
   std::uint32_t u = 0, v = 0;
 };
 
-// `prestep` is ceil(from.y) - from.y, the distance down to the first pixel-centre row.
+// `prestep` is ceil(from.y) - from.y, the distance down to the first pixel-centre row;
+// `inverse_height` is 1 / (to.y - from.y).
 template <Interpolate kWhat>
-Edge edge_between(const ScreenVertex& from, const ScreenVertex& to, float prestep) {
+Edge edge_between(const ScreenVertex& from, const ScreenVertex& to, float prestep,
+                  float inverse_height) {
   Edge e;
-  const float inverse_height = 1.0f / (to.y - from.y);
   e.dxdy = (to.x - from.x) * inverse_height;
   e.x = from.x + prestep * e.dxdy;
   if constexpr (kWhat.depth) e.dzdy = (to.z - from.z) * inverse_height;
@@ -129,10 +130,10 @@ void step_x(Edge& e, std::uint32_t rows) {
   e.x += rows == 1 ? e.dxdy : static_cast<float>(rows) * e.dxdy;
 }
 
+// `scale` is kFixedOne / (right.dxdy - left.dxdy).
 template <Interpolate kWhat>
-SpanValues span_gradients(const Edge& left, const Edge& right) {
+SpanValues span_gradients(const Edge& left, const Edge& right, float scale) {
   SpanValues g;
-  const float scale = kFixedOne / (right.dxdy - left.dxdy);
   if constexpr (kWhat.depth) {
     g.z = truncate_to_int32((right.dzdy - left.dzdy) * scale);
   }
@@ -145,26 +146,29 @@ SpanValues span_gradients(const Edge& left, const Edge& right) {
 
 // Whether an edge at x on its first row, stepped by dxdy, stays within 0 .. kFrameWidth on every
 // one of `rows` rows (1 .. kFrameHeight). Adding one float slope row after row rounds
-// monotonically, so the first row and the last bound every row; the last is estimated in double,
-// and up to kFrameHeight float steps below 1024 stray from it by less than kFrameHeight times
-// 2^-15 (0.0122), well inside the margin. NaN and infinities answer false.
+// monotonically, so the first row and the last bound every row. The last is estimated in float:
+// an estimate that passes has a product below 2048 and a sum below 1024, so it lies within 2^-13
+// of the exact value, and up to kFrameHeight float steps below 1024 stray from that by less than
+// kFrameHeight times 2^-15 (0.0122); both together stay well inside the margin. NaN and
+// infinities answer false.
 bool within_columns(float x, float dxdy, int rows) {
-  constexpr double kMargin = 0.0625;
-  const double last = static_cast<double>(x) + static_cast<double>(rows - 1) * dxdy;
+  constexpr float kMargin = 0.0625f;
+  const float last = x + static_cast<float>(rows - 1) * dxdy;
   return x >= 0.0f && x <= static_cast<float>(kFrameWidth) && last >= kMargin &&
-         last <= kFrameWidth - kMargin;
+         last <= static_cast<float>(kFrameWidth) - kMargin;
 }
 
 // Rows first_row up to but not including end_row between two edges that both stand at
-// first_row; `left_start` says where the left edge began. Returns how many rows the edges were
+// first_row; `left_start` says where the left edge began, `scale` is kFixedOne over the
+// difference of the right and left edges' x slopes. Returns how many rows the edges were
 // stepped. For valid vertices every row and column lies in the frame already; the clamps only
 // keep a vertex outside it from writing outside the buffers. Gradients and the left edge's
 // values are worked out only for a half that has a row in the frame.
 // draw_span comes by value: a copy of its own, which no store into the buffers can reach, keeps
 // what it holds in registers across the rows.
 template <Interpolate kWhat, typename DrawSpan>
-std::uint32_t draw_half(Edge& left, Edge& right, EdgeStart left_start, int first_row, int end_row,
-                        DrawSpan draw_span) {
+std::uint32_t draw_half(Edge& left, Edge& right, EdgeStart left_start, float scale, int first_row,
+                        int end_row, DrawSpan draw_span) {
   std::uint32_t stepped = 0;
   if (first_row < 0) {
     stepped = static_cast<std::uint32_t>(std::min(end_row, 0) - first_row);
@@ -174,7 +178,7 @@ std::uint32_t draw_half(Edge& left, Edge& right, EdgeStart left_start, int first
   }
   end_row = std::min(end_row, kFrameHeight);
   if (first_row >= end_row) return stepped;
-  const SpanValues gradient = span_gradients<kWhat>(left, right);
+  const SpanValues gradient = span_gradients<kWhat>(left, right, scale);
   const SpanValues step = edge_steps<kWhat>(left);
   left_start.rows += stepped;
   SpanValues values = edge_values<kWhat>(left, left_start, step);
@@ -279,32 +283,49 @@ void scan_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
     }
   }
 
+  // The three edges' inverse heights come from one packed division, each lane rounded as a
+  // division of its own would be, so that the slopes wait on one division, not three. A flat
+  // edge's lane holds an infinity that nothing reads.
+  using Floats4 = float __attribute__((vector_size(16)));
+  const Floats4 heights = {bottom->y - top->y, middle->y - top->y, bottom->y - middle->y, 1.0f};
+  const Floats4 inverse_heights = Floats4{1.0f, 1.0f, 1.0f, 1.0f} / heights;
+
   const float top_prestep = std::ceil(top->y) - top->y;
-  Edge long_edge = edge_between<kWhat>(*top, *bottom, top_prestep);
+  Edge long_edge = edge_between<kWhat>(*top, *bottom, top_prestep, inverse_heights[0]);
   std::uint32_t long_rows = 0;  // how far the long edge has been stepped
   const int middle_row = ceil_to_int(middle->y);
+  // Both short edges and both halves' gradient scales (again one packed division) are found before
+  // either half draws, so that the lower half waits on no division. A half with no rows reads
+  // neither its edge nor its scale.
+  const float middle_prestep = std::ceil(middle->y) - middle->y;
+  Edge upper_edge = edge_between<kWhat>(*top, *middle, top_prestep, inverse_heights[1]);
+  Edge lower_edge = edge_between<kWhat>(*middle, *bottom, middle_prestep, inverse_heights[2]);
+  // From a shared top vertex the steeper rightward slope is the right edge; towards a shared
+  // bottom vertex it is the left edge.
+  const bool long_right = long_edge.dxdy > upper_edge.dxdy;
+  const bool long_left = long_edge.dxdy >= lower_edge.dxdy;
+  const Floats4 widths = {long_right ? long_edge.dxdy - upper_edge.dxdy
+                                     : upper_edge.dxdy - long_edge.dxdy,
+                          long_left ? lower_edge.dxdy - long_edge.dxdy
+                                    : long_edge.dxdy - lower_edge.dxdy,
+                          1.0f, 1.0f};
+  const Floats4 scales = Floats4{kFixedOne, kFixedOne, kFixedOne, kFixedOne} / widths;
 
   if (middle->y > top->y) {
-    Edge short_edge = edge_between<kWhat>(*top, *middle, top_prestep);
-    // From a shared top vertex the steeper rightward slope is the right edge.
-    const bool long_right = long_edge.dxdy > short_edge.dxdy;
-    Edge& left = long_right ? short_edge : long_edge;
-    Edge& right = long_right ? long_edge : short_edge;
+    Edge& left = long_right ? upper_edge : long_edge;
+    Edge& right = long_right ? long_edge : upper_edge;
     if (right.dxdy == left.dxdy) return;  // the middle vertex lies on the long edge
-    long_rows = draw_half<kWhat>(left, right, {*top, top_prestep, 0}, ceil_to_int(top->y),
-                                 middle_row, draw_span);
+    long_rows = draw_half<kWhat>(left, right, {*top, top_prestep, 0}, scales[0],
+                                 ceil_to_int(top->y), middle_row, draw_span);
   }
   if (bottom->y > middle->y) {
-    const float middle_prestep = std::ceil(middle->y) - middle->y;
-    Edge short_edge = edge_between<kWhat>(*middle, *bottom, middle_prestep);
-    // Towards a shared bottom vertex the steeper rightward slope is the left edge.
-    const bool long_left = long_edge.dxdy >= short_edge.dxdy;
-    Edge& left = long_left ? long_edge : short_edge;
-    Edge& right = long_left ? short_edge : long_edge;
+    Edge& left = long_left ? long_edge : lower_edge;
+    Edge& right = long_left ? lower_edge : long_edge;
     if (right.dxdy == left.dxdy) return;
     const EdgeStart left_start = long_left ? EdgeStart{*top, top_prestep, long_rows}
                                            : EdgeStart{*middle, middle_prestep, 0};
-    draw_half<kWhat>(left, right, left_start, middle_row, ceil_to_int(bottom->y), draw_span);
+    draw_half<kWhat>(left, right, left_start, scales[1], middle_row, ceil_to_int(bottom->y),
+                     draw_span);
   }
 }
 
