@@ -594,11 +594,12 @@ constexpr std::size_t kCacheLine = 64;
 
 // Plans a run of faces: which are drawn and how, in face order, and what of their lighting can be
 // worked out before any is drawn, since it depends on the face or the vertex alone. The next
-// run's faces, and the corners the lighting is about to read, are fetched meanwhile.
+// run's faces, and the corners the lighting is about to read, are fetched meanwhile; built apart
+// for a mesh taken whole, whose faces then go without the tests.
+template <bool fetch>
 void plan_faces(RenderPass& pass, MeshObject& object, bool clipping, const FaceRun& faces_run,
                 MaterialVerdict& verdict) {
   const std::size_t first = faces_run.first, last = faces_run.last;
-  const bool fetch = faces_run.next_last != 0;
   FaceWork& work = object.face_work;
   work.order.clear();
   work.material_lit.clear();
@@ -614,7 +615,7 @@ void plan_faces(RenderPass& pass, MeshObject& object, bool clipping, const FaceR
     Face& face = faces[i];
     // The next run's faces, face by face, so that they are at hand when their normals are moved:
     // the bytes at 0, 64 and the end meet every cache line a face touches.
-    if (i + run < faces_run.next_last) {
+    if (fetch && i + run < faces_run.next_last) {
       const char* ahead = reinterpret_cast<const char*>(faces + i + run);
       __builtin_prefetch(ahead, 1);
       __builtin_prefetch(ahead + kCacheLine, 1);
@@ -700,8 +701,12 @@ void draw_faces(RenderPass& pass, MeshObject& object, const TransformMatrix& nor
   for (std::size_t first = 0; first < face_count; first += run) {
     const std::size_t last = std::min(face_count, first + run);
     move_face_normals(faces, first, last, normal);
-    plan_faces(pass, object, clipping, {first, last, fetch ? std::min(face_count, last + run) : 0},
-               verdict);
+    if (fetch) {
+      plan_faces<true>(pass, object, clipping, {first, last, std::min(face_count, last + run)},
+                       verdict);
+    } else {
+      plan_faces<false>(pass, object, clipping, {first, last, 0}, verdict);
+    }
     light_faces_material(pass.scene, work.material_lit);
     light_faces_lights(pass.scene, work.lights_lit);
     light_vertices(pass.scene, work.vertices_lit);
