@@ -596,7 +596,7 @@ constexpr std::size_t kCacheLine = 64;
 // worked out before any is drawn, since it depends on the face or the vertex alone. The next
 // run's faces, and the corners the lighting is about to read, are fetched meanwhile; built apart
 // for a mesh taken whole, whose faces then go without the tests.
-template <bool fetch>
+template <bool kFetch>
 void plan_faces(RenderPass& pass, MeshObject& object, bool clipping, const FaceRun& faces_run,
                 MaterialVerdict& verdict) {
   const std::size_t first = faces_run.first, last = faces_run.last;
@@ -615,7 +615,7 @@ void plan_faces(RenderPass& pass, MeshObject& object, bool clipping, const FaceR
     Face& face = faces[i];
     // The next run's faces, face by face, so that they are at hand when their normals are moved:
     // the bytes at 0, 64 and the end meet every cache line a face touches.
-    if (fetch && i + run < faces_run.next_last) {
+    if (kFetch && i + run < faces_run.next_last) {
       const char* ahead = reinterpret_cast<const char*>(faces + i + run);
       __builtin_prefetch(ahead, 1);
       __builtin_prefetch(ahead + kCacheLine, 1);
@@ -645,11 +645,11 @@ void plan_faces(RenderPass& pass, MeshObject& object, bool clipping, const FaceR
       case kShadingLitColour:
       case kShadingAdditive:
         work.material_lit.push_back(&face);
-        if (fetch) fetch_corners(face);
+        if constexpr (kFetch) fetch_corners(face);
         break;
       case kShadingLitLights:
         work.lights_lit.push_back(&face);
-        if (fetch) fetch_corners(face);
+        if constexpr (kFetch) fetch_corners(face);
         break;
       case kShadingShadeTexture:
         for (const std::int32_t index : face.index) {
@@ -657,7 +657,7 @@ void plan_faces(RenderPass& pass, MeshObject& object, bool clipping, const FaceR
           if (screen.lit != 0) continue;
           screen.lit = 1;
           Vertex& vertex = object.vertices[static_cast<std::size_t>(index)];
-          if (fetch) __builtin_prefetch(&vertex.view_position);
+          if constexpr (kFetch) __builtin_prefetch(&vertex.view_position);
           work.vertices_lit.push_back(&vertex);
         }
         break;
