@@ -108,8 +108,8 @@ namespace {
 // moves the distance from the centre to a ray by about 1e-16 |oc|^2 / radius: an angle of at most
 // 1e-10 for the spheres culled here, whose radius is no less than 1e-6 |oc|. The rays' own
 // directions, added up step by step and normalised, stray from the fan by less than 1e-13.
-constexpr double kSmallestCulled = 1e-6;        // radius / |oc| below which a sphere is always tried
-constexpr double kNearestCulled = 1.0 - 1e-6;   // radius / |oc| above which too
+constexpr double kSmallestCulled = 1e-6;       // radius / |oc| below which a sphere is always tried
+constexpr double kNearestCulled = 1.0 - 1e-6;  // radius / |oc| above which too
 // The candidates' bounds are widened by this times |oc|. A candidate's rounding is some 1e-15
 // |oc| where the ray crosses well inside, up to some 1e-8 |oc| near a tangent (the square root
 // of a discriminant rounded near 0).

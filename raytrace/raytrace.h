@@ -1,4 +1,5 @@
-// Coarse-grid sphere ray caster: one ray per 4 x 4 block corner, solid sphere colours over the frame.
+// Coarse-grid sphere ray caster: one ray per 4 x 4 block corner, solid sphere colours over the
+// frame.
 //
 // A block of the frame is filled only when its four corner rays hit the same sphere; every other
 // block keeps what the frame already holds, so outlines come out as 4-pixel steps over whatever the

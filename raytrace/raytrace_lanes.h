@@ -159,7 +159,8 @@ inline bool sides_hit(const RayScene& scene, const RaySphereCones& cones, std::u
     const V squared = b * b;
     const auto crosses = Lanes::greater(squared, Lanes::set(cones.crossed_above[s]) * square);
     const int across = Lanes::bits(crosses);
-    const int passes = Lanes::bits(Lanes::less(squared, Lanes::set(cones.passed_below[s]) * square));
+    const int passes =
+        Lanes::bits(Lanes::less(squared, Lanes::set(cones.passed_below[s]) * square));
     if ((across | passes) != kLanes) return false;  // near a tangent, or NaN
     if (across == 0) continue;
     if ((across & crossed) != 0 || (cones.sure_hits & (1u << s)) == 0) return false;
