@@ -104,6 +104,12 @@ inline void tile_fill(std::int8_t* slots, int count, std::int8_t s) {
   }
 }
 
+// b = D . 2oc for directions (x, y, z), in the plain path's order.
+inline Lanes::V toward_centre(const RaySphere& sphere, Lanes::V x, Lanes::V y, Lanes::V z) {
+  return x * Lanes::set(sphere.twice_oc.x) + y * Lanes::set(sphere.twice_oc.y) +
+         z * Lanes::set(sphere.twice_oc.z);
+}
+
 // The slot of the nearest of `spheres` along unit directions (x, y, z), as the plain path finds
 // it.
 inline Lanes::V nearest_hit(const RayScene& scene, const RaySphereCones& cones,
@@ -119,8 +125,7 @@ inline Lanes::V nearest_hit(const RayScene& scene, const RaySphereCones& cones,
   for (std::uint32_t left = spheres; left != 0; left &= left - 1) {
     const auto s = static_cast<std::int32_t>(std::countr_zero(left));  // in slot order
     const RaySphere& sphere = scene.spheres[s];
-    const V b = x * Lanes::set(sphere.twice_oc.x) + y * Lanes::set(sphere.twice_oc.y) +
-                z * Lanes::set(sphere.twice_oc.z);
+    const V b = toward_centre(sphere, x, y, z);
     const V disc = b * b - Lanes::set(sphere.k);
     const auto crosses = Lanes::greater(disc, zero);
     // Where no lane crosses the sphere every candidate is kRayFar, which never beats best.
@@ -154,8 +159,7 @@ inline bool sides_hit(const RayScene& scene, const RaySphereCones& cones, std::u
   for (std::uint32_t left = spheres; left != 0; left &= left - 1) {
     const auto s = static_cast<std::int32_t>(std::countr_zero(left));
     const RaySphere& sphere = scene.spheres[s];
-    const V b = x * Lanes::set(sphere.twice_oc.x) + y * Lanes::set(sphere.twice_oc.y) +
-                z * Lanes::set(sphere.twice_oc.z);
+    const V b = toward_centre(sphere, x, y, z);
     const V squared = b * b;
     const auto crosses = Lanes::greater(squared, Lanes::set(cones.crossed_above[s]) * square);
     const int across = Lanes::bits(crosses);

@@ -582,8 +582,8 @@ struct MaterialVerdict {
   const Material* drawn = nullptr;
 };
 
-// Faces first up to last, and the end of the run after them, 0 when the object is not taken in
-// runs: then nothing is fetched ahead, the caches holding what the steps read.
+// Faces first up to last, and the end of the run after them, which only a plan that fetches
+// ahead reads: a mesh taken whole leaves its faces in the caches from step to step.
 struct FaceRun {
   std::size_t first;
   std::size_t last;

@@ -304,28 +304,25 @@ void scan_triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVer
   // bottom vertex it is the left edge.
   const bool long_right = long_edge.dxdy > upper_edge.dxdy;
   const bool long_left = long_edge.dxdy >= lower_edge.dxdy;
-  const Floats4 widths = {long_right ? long_edge.dxdy - upper_edge.dxdy
-                                     : upper_edge.dxdy - long_edge.dxdy,
-                          long_left ? lower_edge.dxdy - long_edge.dxdy
-                                    : long_edge.dxdy - lower_edge.dxdy,
+  Edge& upper_left = long_right ? upper_edge : long_edge;
+  Edge& upper_right = long_right ? long_edge : upper_edge;
+  Edge& lower_left = long_left ? long_edge : lower_edge;
+  Edge& lower_right = long_left ? lower_edge : long_edge;
+  const Floats4 widths = {upper_right.dxdy - upper_left.dxdy, lower_right.dxdy - lower_left.dxdy,
                           1.0f, 1.0f};
   const Floats4 scales = Floats4{kFixedOne, kFixedOne, kFixedOne, kFixedOne} / widths;
 
   if (middle->y > top->y) {
-    Edge& left = long_right ? upper_edge : long_edge;
-    Edge& right = long_right ? long_edge : upper_edge;
-    if (right.dxdy == left.dxdy) return;  // the middle vertex lies on the long edge
-    long_rows = draw_half<kWhat>(left, right, {*top, top_prestep, 0}, scales[0],
+    if (upper_right.dxdy == upper_left.dxdy) return;  // the middle vertex lies on the long edge
+    long_rows = draw_half<kWhat>(upper_left, upper_right, {*top, top_prestep, 0}, scales[0],
                                  ceil_to_int(top->y), middle_row, draw_span);
   }
   if (bottom->y > middle->y) {
-    Edge& left = long_left ? long_edge : lower_edge;
-    Edge& right = long_left ? lower_edge : long_edge;
-    if (right.dxdy == left.dxdy) return;
+    if (lower_right.dxdy == lower_left.dxdy) return;
     const EdgeStart left_start = long_left ? EdgeStart{*top, top_prestep, long_rows}
                                            : EdgeStart{*middle, middle_prestep, 0};
-    draw_half<kWhat>(left, right, left_start, scales[1], middle_row, ceil_to_int(bottom->y),
-                     draw_span);
+    draw_half<kWhat>(lower_left, lower_right, left_start, scales[1], middle_row,
+                     ceil_to_int(bottom->y), draw_span);
   }
 }
 
